@@ -64,6 +64,7 @@ private slots:
     void otherMethodsRefused();
     void unreachablePagesAreUpstreamErrors();
     void silentPageEndsWithinBound();
+    void passwordsStayOutOfTheLog();
 
     void optionLikeLinksNeverReachYtDlp_data();
     void optionLikeLinksNeverReachYtDlp();
@@ -75,6 +76,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void secondServiceOnTheSamePortFails();
+    void endsWhenItsParentsPipeCloses_data();
     void endsWhenItsParentsPipeCloses();
 
 private:
@@ -254,6 +256,24 @@ void TestResolverService::silentPageEndsWithinBound()
     QVERIFY(m_silent->requestCount() > 0);
 }
 
+void TestResolverService::passwordsStayOutOfTheLog()
+{
+    ResolverProcess service({}, m_noYtDlp);
+    QVERIFY(service.start());
+    QUrl link = m_http->url(QStringLiteral("video.html"));
+    link.setUserName(QStringLiteral("viewer"));
+    link.setPassword(QStringLiteral("Secret7Pw"));
+    QCOMPARE(service.postLink(link.toString()).status, 200);
+    QCOMPARE(service.postLink(QStringLiteral("ftp://viewer:Secret7Pw@127.0.0.1/a.mp4")).status,
+             400);
+
+    QTRY_COMPARE(service.logLines().size(), 2);
+    for (const QString &line : service.logLines()) {
+        QVERIFY2(line.contains(QLatin1String("viewer@127.0.0.1")), qPrintable(line));
+        QVERIFY2(!line.contains(QLatin1String("Secret7Pw")), qPrintable(line));
+    }
+}
+
 void TestResolverService::optionLikeLinksNeverReachYtDlp_data()
 {
     QTest::addColumn<QString>("link");
@@ -407,14 +427,27 @@ void TestResolverService::secondServiceOnTheSamePortFails()
     QVERIFY(second.readAllStandardError().contains("cannot listen"));
 }
 
+void TestResolverService::endsWhenItsParentsPipeCloses_data()
+{
+    QTest::addColumn<bool>("waitUntilListening");
+    QTest::newRow("while serving") << true;
+    // Closed while the service is still starting: the stop must not be lost.
+    QTest::newRow("at once") << false;
+}
+
 void TestResolverService::endsWhenItsParentsPipeCloses()
 {
+    QFETCH(bool, waitUntilListening);
+
     QProcess process;
     process.start(QStringLiteral(MARQUETRIX_RESOLVER_PROGRAM),
                   {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                    QStringLiteral("--until-stdin-closes")});
-    QVERIFY(process.waitForReadyRead());
-    QVERIFY(process.readAllStandardOutput().startsWith("listening on "));
+    QVERIFY(process.waitForStarted());
+    if (waitUntilListening) {
+        QVERIFY(process.waitForReadyRead());
+        QVERIFY(process.readAllStandardOutput().startsWith("listening on "));
+    }
     process.closeWriteChannel();
     QVERIFY(process.waitForFinished());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
