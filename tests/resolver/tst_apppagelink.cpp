@@ -1,6 +1,7 @@
 // The app itself, given a page link on its command line with no resolver configured: the
-// bundled service finds the clip on the page and the tile plays it. Killed without a chance
-// to clean up, the app leaves no service behind.
+// bundled service finds the clip on the page and the tile plays it, and the log shows the
+// page's links without their passwords. Killed without a chance to clean up, the app
+// leaves no service behind.
 
 #include "mediagenerator.h"
 #include "testhttpserver.h"
@@ -68,13 +69,18 @@ void TestAppPageLink::pageLinkPlaysThroughTheBundledService()
     MediaGenerator media;
     const QString clip = media.clip();
     QVERIFY2(!clip.isEmpty(), qPrintable(media.failure()));
+    TestHttpServer http(media.directory());
+    QVERIFY(http.start());
+    QByteArray links;
+    for (int i = 1; i <= 12; ++i)
+        links += "<a href=\"http://viewer:Secret7Pw@127.0.0.1:" +
+                 QByteArray::number(http.url({}).port()) + "/more-" + QByteArray::number(i) +
+                 ".mp4\">more</a>";
     QFile page(QDir(media.directory()).filePath(QStringLiteral("watch.html")));
     QVERIFY(page.open(QIODevice::WriteOnly));
     page.write("<html><head><title>App clip</title></head><body><video src=\"" +
-               QFileInfo(clip).fileName().toUtf8() + "\"></video></body></html>");
+               QFileInfo(clip).fileName().toUtf8() + "\"></video>" + links + "</body></html>");
     page.close();
-    TestHttpServer http(media.directory());
-    QVERIFY(http.start());
     const QString clipUrl = http.url(QFileInfo(clip).fileName()).toString();
 
     // A settings folder of its own: nothing configured, whatever other tests stored.
@@ -85,6 +91,8 @@ void TestAppPageLink::pageLinkPlaysThroughTheBundledService()
          {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"})
         environment.remove(QString::fromLatin1(proxy));
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    // No yt-dlp: the service reads the page itself, and names its links too.
+    environment.insert(QStringLiteral("PATH"), config.path());
     environment.insert(QStringLiteral("QT_LOGGING_RULES"),
                        QStringLiteral("marquetrix.*.info=true"));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -104,7 +112,12 @@ void TestAppPageLink::pageLinkPlaysThroughTheBundledService()
         QTest::qWaitFor([&] { return logged("Setting drawable and playing"); }, kPlayTimeoutMs),
         log.right(4000).constData());
     QVERIFY2(log.contains("Starting the bundled resolver service"), log.constData());
-    QVERIFY2(log.contains("Got video urls [\"" + clipUrl.toUtf8() + "\"]"), log.constData());
+    const QByteArray more =
+        "\"http://viewer@127.0.0.1:" + QByteArray::number(http.url({}).port()) + "/more-";
+    QVERIFY2(log.contains("Got video urls [\"" + clipUrl.toUtf8() + "\", " + more + "1.mp4\""),
+             log.constData());
+    QVERIFY2(log.contains(more + "9.mp4\"] and 3 more"), log.constData());
+    QVERIFY2(!log.contains("Secret7Pw"), log.constData());
 
     const QList<qint64> services = childrenNamed(app.processId(), "marquetrix-reso");
     QCOMPARE(services.size(), 1);
