@@ -102,6 +102,8 @@ void TestAppLogic::searchesAndLayoutFailure()
     QCOMPARE(layout.model.searchCount(), searches);
     layout.model.setLayoutAlgorithm(2);
     QTRY_COMPARE(layout.model.searchCount(), searches + 1);
+    QCOMPARE(layout.model.layoutAlgorithm(), 2);
+    QVERIFY(!Layout({}).model.layoutFailed()); // nothing to lay out is no failure
 
     for (const auto &meta : layout.state.videoMetas())
         meta->setIsClosed(true);
@@ -122,6 +124,7 @@ void TestAppLogic::dropsRefused_data()
 {
     QTest::addColumn<QString>("what");
     QTest::addColumn<bool>("swapAlert");
+    QTest::newRow("equal ratios: swapped") << "wide on wide" << false;
     QTest::newRow("different ratios") << "wide on square" << true;
     QTest::newRow("on itself") << "self" << false;
     QTest::newRow("two items") << "two" << false;
@@ -139,6 +142,7 @@ void TestAppLogic::dropsRefused()
     const auto order = layout.state.videoMetas();
     order[1]->setOverriddenAR(16.0f / 9.0f);
     const QHash<QString, QStringList> items{
+        {"wide on wide", {order[2]->idText()}},
         {"wide on square", {order[0]->idText()}},
         {"self", {order[1]->idText()}},
         {"two", {order[2]->idText(), order[2]->idText()}},
@@ -146,9 +150,15 @@ void TestAppLogic::dropsRefused()
         {"unknown id", {QUuid::createUuid().toString(QUuid::WithoutBraces)}}};
     if (items.value(what).size() == 1)
         QTest::ignoreMessage(QtInfoMsg, "Received leaf drop of type String");
-    QVERIFY(!layout.model.handleLeafDrop(items.value(what), order[1]->idText()));
+    const bool swap = what == u"wide on wide";
+    const auto target = order[swap ? 0 : 1]->idText();
+    QCOMPARE(layout.model.handleLeafDrop(items.value(what), target), swap);
     QCOMPARE(layout.state.showSwapAlert(), swapAlert);
-    QCOMPARE(layout.state.videoMetas(), order);
+    auto expected = order;
+    if (swap)
+        expected.swapItemsAt(0, 2);
+    QCOMPARE(layout.state.videoMetas(), expected);
+    QTRY_COMPARE(layout.model.isMainFocused(), swap);
 }
 
 void TestAppLogic::openingInOrderAndFailures()
@@ -178,8 +188,19 @@ void TestAppLogic::openingInOrderAndFailures()
     if (keyring)
         QCOMPARE(link.userInfo(), QStringLiteral("viewer:s3cret"));
 
+    // Space pauses every video and plays them again; with none it does nothing.
+    content.togglePause();
+    QVERIFY(content.viewState()->globalPause());
+    for (const auto &meta : content.layoutState()->videoMetas())
+        QVERIFY(meta->doPause());
+    content.togglePause();
+    QVERIFY(!content.viewState()->globalPause());
+    QVERIFY(content.layoutState()->videoMetas().first()->forcePlay());
+
     // The command line keeps its order, links included; failures are named, without passwords.
     content.stopAll();
+    content.togglePause();
+    QVERIFY(!content.viewState()->globalPause());
     for (const auto &player : engine.listPlayers)
         QVERIFY(player->calls.contains("stop"));
     content.openArguments({"rtsp://127.0.0.1:9/live", "sub/clip.mp4", "ftp://me:pw7Qz@nas/a.mp4",
@@ -256,7 +277,7 @@ void TestAppLogic::updateFeeds_data()
                items.toUtf8() + "</channel></rss>";
     };
     const auto item = [](const char *version) {
-        return QString("<item><enclosure url='https://e.org/m.tar.xz' "
+        return QString("<item><link>https://e.org/r</link><enclosure url='https://e.org/m.tar.xz' "
                        "sparkle:shortVersionString='%1'/></item>")
             .arg(version);
     };
@@ -272,10 +293,11 @@ void TestAppLogic::updateFeeds_data()
     QTest::newRow("older, missing parts") << feed(item("0.2")) << "0.2"
                                           << "Marquetrix 0.2.0 is the newest version.";
     QTest::newRow("build number only")
-        << feed("<item><sparkle:version>7</sparkle:version></item>") << "7"
+        << feed("<item><title>M 7</title><sparkle:version>7</sparkle:version></item>") << "7"
         << "Marquetrix 7 is available; you have 0.2.0.";
     QTest::newRow("garbage version")
-        << feed(item("latest")) << ""
+        << feed("<item><sparkle:shortVersionString>latest</sparkle:shortVersionString></item>")
+        << ""
         << "Could not check for updates: the update feed is not understood.";
     QTest::newRow("not rss") << QByteArray("<html><body>hello</body></html>") << ""
                              << "Could not check";
@@ -313,6 +335,7 @@ void TestAppLogic::updateFeeds()
     checker.setFeedUrl(xml.isEmpty() ? nowhere : http.url("appcast.xml"));
     checker.setCurrentVersion("0.2.0");
     checker.setTimeout(500);
+    QCOMPARE(checker.feedUrl(), xml.isEmpty() ? nowhere : http.url("appcast.xml"));
     QSignalSpy finished(&checker, &UpdateChecker::finished);
     if (newest.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Update"));
