@@ -142,8 +142,6 @@ private slots:
     void links();
     void localFiles_data();
     void localFiles();
-    void credentialsInTheUrl_data();
-    void credentialsInTheUrl();
     void resolverAddress_data();
     void resolverAddress();
     void credentialsLeaveLogLines();
@@ -169,8 +167,6 @@ private slots:
     void goneTileReturnsToEditing();
     void cancelClearsTheTile();
 
-    void receivedLinks_data();
-    void receivedLinks();
     void receivedLocalFiles();
     void receivedPageLinks_data();
     void receivedPageLinks();
@@ -188,33 +184,43 @@ void TestOpening::links_data()
     QTest::addColumn<bool>("valid");
     QTest::addColumn<bool>("resolver");
     QTest::addColumn<QString>("scheme");
+    // Where the window takes the text given on its command line.
+    QTest::addColumn<Road>("road");
     const auto row = [](const char *tag, const QString &text, const QString &prefixed, bool valid,
-                        bool resolver, const char *scheme) {
-        QTest::newRow(tag) << text << prefixed << valid << resolver << QString(scheme);
+                        bool resolver, const char *scheme, Road road) {
+        QTest::newRow(tag) << text << prefixed << valid << resolver << QString(scheme) << road;
     };
+    const Road no = Road::Rejected;
+    const Road direct = Road::Direct;
+    const Road resolve = Road::Resolver;
     const QString pw = kSentinelPassword;
-    row("no scheme", "example.com/clip.mp4", "https://example.com/clip.mp4", false, false, "");
-    row("blanks, line break", " a.com/c.mp4 \n", "https://a.com/c.mp4", false, true, "");
-    row("password", "u:" + pw + "@e.com/c.mp4", "https://u:" + pw + "@e.com/c.mp4", 0, 0, "");
-    row("host without path", "https://e.com", "https://e.com", false, true, "https");
-    row("root path", "https://e.com/", "https://e.com/", true, true, "https");
-    row("http", "\thttp://e.com/x", "http://e.com/x", false, true, "");
-    row("rtsp", "rtsp://cam/live", "rtsp://cam/live", true, false, "rtsp");
-    row("rtsp without path", "rtsp://cam", "rtsp://cam", false, false, "rtsp");
-    row("rtsps", "rtsps://cam:322/live", "rtsps://cam:322/live", true, false, "rtsps");
-    row("RTSP", "RTSP://cam/live", "https://RTSP://cam/live", false, false, "rtsp");
-    row("HTTPS", "HTTPS://e.com/a.mp4", "https://HTTPS://e.com/a.mp4", false, false, "https");
-    row("file", "file:///tmp/c.mp4", "https://file:///tmp/c.mp4", false, false, "file");
-    row("ftp", "ftp://e.com/a.mp4", "https://ftp://e.com/a.mp4", false, false, "ftp");
-    row("no host", "https:///clip.mp4", "https:///clip.mp4", false, false, "https");
-    row("blank in host", "https://e x.com/a.mkv", "https://e x.com/a.mkv", false, true, "https");
-    row("query only", "https://e.com?x=1", "https://e.com?x=1", false, true, "https");
-    row("MP4", "https://e.com/a/video.MP4", "https://e.com/a/video.MP4", true, true, "https");
-    row("m3u8, query", "https://e.com/i.m3u8?t=1", "https://e.com/i.m3u8?t=1", true, 0, "https");
+    row("no scheme", "example.com/clip.mp4", "https://example.com/clip.mp4", false, false, "", no);
+    row("blanks, line break", " a.com/c.mp4 \n", "https://a.com/c.mp4", false, true, "", no);
+    row("password", "u:" + pw + "@e.com/c.mp4", "https://u:" + pw + "@e.com/c.mp4", 0, 0, "", no);
+    row("host without path", "https://e.com", "https://e.com", false, true, "https", no);
+    row("root path", "https://e.com/", "https://e.com/", true, true, "https", resolve);
+    row("http", "\thttp://e.com/x", "http://e.com/x", false, true, "", resolve);
+    row("rtsp", "rtsp://cam/live", "rtsp://cam/live", true, false, "rtsp", direct);
+    row("rtsp without path", "rtsp://cam", "rtsp://cam", false, false, "rtsp", no);
+    row("rtsps", "rtsps://cam:322/live", "rtsps://cam:322/live", true, false, "rtsps", direct);
+    row("RTSP", "RTSP://cam/live", "https://RTSP://cam/live", false, false, "rtsp", direct);
+    row("HTTPS", "HTTPS://e.com/a.mp4", "https://HTTPS://e.com/a.mp4", false, false, "https",
+        direct);
+    row("file", "file:///tmp/c.mp4", "https://file:///tmp/c.mp4", false, false, "file", no);
+    row("ftp", "ftp://e.com/a.mp4", "https://ftp://e.com/a.mp4", false, false, "ftp", no);
+    row("no host", "https:///clip.mp4", "https:///clip.mp4", false, false, "https", no);
+    row("blank in host", "https://e x.com/a.mkv", "https://e x.com/a.mkv", false, true, "https",
+        no);
+    row("query only", "https://e.com?x=1", "https://e.com?x=1", false, true, "https", no);
+    row("MP4", "https://e.com/a/video.MP4", "https://e.com/a/video.MP4", true, true, "https",
+        resolve);
+    row("m3u8, query", "https://e.com/i.m3u8?t=1", "https://e.com/i.m3u8?t=1", true, 0, "https",
+        direct);
     row("extension in the query", "https://e.com/w?f=a.mp4", "https://e.com/w?f=a.mp4", 1, 1,
-        "https");
-    row("ts", "http://e.com/s/1.ts", "http://e.com/s/1.ts", true, false, "http");
-    row("encoded blank", "https://e.com/my%20c.mkv", "https://e.com/my%20c.mkv", 1, 0, "https");
+        "https", resolve);
+    row("ts", "http://e.com/s/1.ts", "http://e.com/s/1.ts", true, false, "http", direct);
+    row("encoded blank", "https://e.com/my%20c.mkv", "https://e.com/my%20c.mkv", 1, 0, "https",
+        direct);
 }
 
 void TestOpening::links()
@@ -224,12 +230,24 @@ void TestOpening::links()
     QFETCH(bool, valid);
     QFETCH(bool, resolver);
     QFETCH(QString, scheme);
+    QFETCH(Road, road);
     QCOMPARE(prefixedLink(text), prefixed);
     QCOMPARE(isValidVideoURL(text), valid);
     QCOMPARE(needsResolver(text), resolver);
     QCOMPARE(linkScheme(text), scheme);
     QCOMPARE(isNetworkScheme(scheme), !scheme.isEmpty() && scheme != u"file" && scheme != u"ftp");
     QVERIFY(!shownLink(prefixed).contains(kSentinelPassword));
+
+    Window window;
+    window.opener.setResolverUrl(QUrl(QStringLiteral("http://127.0.0.1:9/")));
+    QCOMPARE(window.opener.open(text.toUtf8()), road);
+    QCOMPARE(window.viewState.showFailedToOpenAlert(), road == Road::Rejected);
+    if (road != Road::Direct)
+        return;
+    // The store is asked for the host's credentials first.
+    QTRY_COMPARE(window.layoutState.videoMetas().size(), 1);
+    QCOMPARE(window.openedUrl(), QUrl(text.trimmed()));
+    QCOMPARE(window.engine.listPlayers.first()->options, kDirectLinkOptions);
 }
 
 void TestOpening::localFiles_data()
@@ -265,36 +283,6 @@ void TestOpening::localFiles()
     QCOMPARE(fileUrl.toString(QUrl::FullyEncoded), url);
     QCOMPARE(localFilePath(fileUrl), path);
     QCOMPARE(shownLink(url), QString::fromUtf8(path));
-}
-
-void TestOpening::credentialsInTheUrl_data()
-{
-    QTest::addColumn<QString>("link");
-    QTest::addColumn<QString>("username");
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<QString>("result");
-    const auto row = [](const char *tag, const char *link, const char *user, const char *pw,
-                        const char *result) {
-        QTest::newRow(tag) << QString(link) << QString(user) << QString(pw) << QString(result);
-    };
-    row("empty password, no query", "https://e.com:8/v.mp4?x=1", "u", "",
-        "https://u:@e.com:8/v.mp4");
-    row("none: unchanged", "https://e.com:8/v.mp4?x=1#t", "", "", "https://e.com:8/v.mp4?x=1#t");
-    row("escaped", "https://e.com/a%20b.mp4", "me@home", "p:ss/w@rd",
-        "https://me%40home:p:ss%2Fw%40rd@e.com/a%20b.mp4");
-    row("rtsp", "rtsp://cam:554/live", "admin", "1234", "rtsp://admin:1234@cam:554/live");
-}
-
-void TestOpening::credentialsInTheUrl()
-{
-    QFETCH(QString, link);
-    QFETCH(QString, username);
-    QFETCH(QString, password);
-    QFETCH(QString, result);
-    const std::optional<QUrl> url = urlWithCredentials(QUrl(link), username, password);
-    QVERIFY(url);
-    QCOMPARE(url->toString(QUrl::FullyEncoded), result);
-    QCOMPARE(shownLink(result), QUrl(result).toString(QUrl::RemovePassword));
 }
 
 void TestOpening::resolverAddress_data()
@@ -528,6 +516,10 @@ void TestOpening::directLinksOpenAsNewTiles_data()
         "i.m3u8");
     row("user, empty password", "https://e.com:8/v.mp4?x=1", "u", "", "https://u:@e.com:8/v.mp4",
         "v.mp4");
+    row("none: unchanged", "https://e.com:8/v.mp4?x=1#t", "", "", "https://e.com:8/v.mp4?x=1#t",
+        "v.mp4");
+    row("escaped", "https://e.com/a%20b.mp4", "me@home", "p:ss/w@rd",
+        "https://me%40home:p:ss%2Fw%40rd@e.com/a%20b.mp4", "a b.mp4");
     row("both", "rtsp://cam:554/live", "admin", "pä ss", "rtsp://admin:p%C3%A4%20ss@cam:554/live",
         "live");
 }
@@ -720,36 +712,6 @@ void TestOpening::cancelClearsTheTile()
     QVERIFY(window.viewState.openToPlayer().isNull());
     QVERIFY(window.dialogReset());
     QVERIFY(window.engine.listPlayers.isEmpty());
-}
-
-void TestOpening::receivedLinks_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<Road>("road");
-    QTest::addColumn<QString>("opened");
-    QTest::newRow("HTTPS") << " HTTPS://e.com/clip.mp4 " << Road::Direct
-                           << "https://e.com/clip.mp4";
-    QTest::newRow("rtsp") << "rtsp://camera/live" << Road::Direct << "rtsp://camera/live";
-    QTest::newRow("MP4: resolver") << "https://e.com/a/video.MP4" << Road::Resolver << "";
-    QTest::newRow("not valid") << "https://exa mple.com/a.mp4" << Road::Rejected << "";
-    QTest::newRow("no scheme: a missing file") << "example.com/clip.mp4" << Road::Rejected << "";
-}
-
-void TestOpening::receivedLinks()
-{
-    QFETCH(QString, text);
-    QFETCH(Road, road);
-    QFETCH(QString, opened);
-    Window window;
-    window.opener.setResolverUrl(QUrl(QStringLiteral("http://127.0.0.1:9/")));
-    QCOMPARE(window.opener.open(text.toUtf8()), road);
-    QCOMPARE(window.viewState.showFailedToOpenAlert(), road == Road::Rejected);
-    if (road != Road::Direct)
-        return;
-    // The store is asked for the host's credentials first.
-    QTRY_COMPARE(window.layoutState.videoMetas().size(), 1);
-    QCOMPARE(window.openedUrl().toString(), opened);
-    QCOMPARE(window.engine.listPlayers.first()->options, kDirectLinkOptions);
 }
 
 void TestOpening::receivedLocalFiles()
