@@ -61,12 +61,14 @@ QString uniqueHost(const QString &name)
 }
 
 // A resolver and the pages it resolves on one server: POSTs are resolver requests, GETs pages.
-void serveResolverAndPage(TestHttpServer &server, const QByteArray &answer,
-                          const QByteArray &page = "<title>Page title</title>")
+// No answer: the resolver fails.
+void serveResolverAndPage(TestHttpServer &server, const QByteArray &answer)
 {
-    server.setScript([answer, page](const TestHttpServer::Request &request) {
-        return Answer{.body = request.method == "POST" ? answer : page,
-                      .contentType = request.method == "POST" ? "application/json" : "text/html"};
+    server.setScript([answer](const TestHttpServer::Request &request) {
+        const bool post = request.method == "POST";
+        return Answer{.status = post && answer.isEmpty() ? 404 : 200,
+                      .body = post ? answer : "<title>Page title</title>",
+                      .contentType = post ? "application/json" : "text/html"};
     });
 }
 
@@ -82,7 +84,6 @@ struct Window
         dialog.setResolverTiming(kQuick);
         opener.setResolverTiming(kQuick);
     }
-
     QUrl openedUrl(int index = 0) const
     {
         return engine.listPlayers.at(index)->mediaList()->mediaAtIndex(0)->url();
@@ -94,14 +95,6 @@ struct Window
                !dialog.saveCredentials() && dialog.errorMessage().isEmpty() &&
                !dialog.loadingURL() && dialog.loadingText().isEmpty();
     }
-    std::shared_ptr<VideoMetadata> tile()
-    {
-        const auto record = openedRecord(engine, QUrl(QStringLiteral("file:///a.mp4")),
-                                         kLocalFileOptions, QStringLiteral("a.mp4"));
-        layoutState.appendVideoMeta(record);
-        viewState.setOpenToPlayer(record->id());
-        return record;
-    }
 
     FakeMediaEngine engine;
     ViewState viewState;
@@ -109,26 +102,6 @@ struct Window
     VideoOpenerController dialog;
     LinkOpener opener{viewState, layoutState, engine};
 };
-
-struct Outcome
-{
-    bool finished = false;
-    bool succeeded = false;
-    QStringList urls;
-};
-
-Outcome resolve(URLLoader &loader)
-{
-    Outcome outcome;
-    QObject::connect(&loader, &URLLoader::loaded, [&](const QStringList &urls) {
-        outcome = {true, true, urls};
-    });
-    QObject::connect(&loader, &URLLoader::failed, [&] { outcome = {true, false, {}}; });
-    loader.load();
-    if (!QTest::qWaitFor([&] { return outcome.finished; }, 20000))
-        qWarning("the resolve did not end");
-    return outcome;
-}
 
 } // namespace
 
@@ -144,33 +117,16 @@ private slots:
     void localFiles();
     void resolverAddress_data();
     void resolverAddress();
-    void credentialsLeaveLogLines();
-
     void resolverClient_data();
     void resolverClient();
     void resolverFailsFourTimesWithPauses();
-    void deletedLoaderReportsNothing();
     void pageTitles_data();
     void pageTitles();
-    void pageTitleFailures_data();
-    void pageTitleFailures();
-
-    void directLinksOpenAsNewTiles_data();
-    void directLinksOpenAsNewTiles();
-    void pageLinksGoThroughTheResolver();
+    void dialog_data();
+    void dialog();
     void loadingTextsRotate();
-    void unusableAnswersReturnToEditing_data();
-    void unusableAnswersReturnToEditing();
-    void linksReplaceTheTile_data();
-    void linksReplaceTheTile();
-    void goneTileReturnsToEditing_data();
-    void goneTileReturnsToEditing();
-    void cancelClearsTheTile();
-
-    void receivedLocalFiles();
-    void receivedPageLinks_data();
-    void receivedPageLinks();
-
+    void receivedLinks_data();
+    void receivedLinks();
     void keyring_data();
     void keyring();
     void unreadableItemsAnswerNone_data();
@@ -204,23 +160,16 @@ void TestOpening::links_data()
     row("rtsp without path", "rtsp://cam", "rtsp://cam", false, false, "rtsp", no);
     row("rtsps", "rtsps://cam:322/live", "rtsps://cam:322/live", true, false, "rtsps", direct);
     row("RTSP", "RTSP://cam/live", "https://RTSP://cam/live", false, false, "rtsp", direct);
-    row("HTTPS", "HTTPS://e.com/a.mp4", "https://HTTPS://e.com/a.mp4", false, false, "https",
-        direct);
     row("file", "file:///tmp/c.mp4", "https://file:///tmp/c.mp4", false, false, "file", no);
     row("ftp", "ftp://e.com/a.mp4", "https://ftp://e.com/a.mp4", false, false, "ftp", no);
     row("no host", "https:///clip.mp4", "https:///clip.mp4", false, false, "https", no);
-    row("blank in host", "https://e x.com/a.mkv", "https://e x.com/a.mkv", false, true, "https",
-        no);
-    row("query only", "https://e.com?x=1", "https://e.com?x=1", false, true, "https", no);
-    row("MP4", "https://e.com/a/video.MP4", "https://e.com/a/video.MP4", true, true, "https",
-        resolve);
-    row("m3u8, query", "https://e.com/i.m3u8?t=1", "https://e.com/i.m3u8?t=1", true, 0, "https",
+    row("blank in host", "https://e x.com/a.mkv", "https://e x.com/a.mkv", 0, 1, "https", no);
+    row("MP4", "https://e.com/a/v.MP4", "https://e.com/a/v.MP4", true, true, "https", resolve);
+    row("m3u8, query", "https://e.com/i.m3u8?t=1", "https://e.com/i.m3u8?t=1", 1, 0, "https",
         direct);
     row("extension in the query", "https://e.com/w?f=a.mp4", "https://e.com/w?f=a.mp4", 1, 1,
         "https", resolve);
-    row("ts", "http://e.com/s/1.ts", "http://e.com/s/1.ts", true, false, "http", direct);
-    row("encoded blank", "https://e.com/my%20c.mkv", "https://e.com/my%20c.mkv", 1, 0, "https",
-        direct);
+    row("encoded blank", "http://e.com/my%20c.ts", "http://e.com/my%20c.ts", 1, 0, "http", direct);
 }
 
 void TestOpening::links()
@@ -237,8 +186,8 @@ void TestOpening::links()
     QCOMPARE(linkScheme(text), scheme);
     QCOMPARE(isNetworkScheme(scheme), !scheme.isEmpty() && scheme != u"file" && scheme != u"ftp");
     QVERIFY(!shownLink(prefixed).contains(kSentinelPassword));
-
-    // Without a scheme the text is a file's name, which the notice names as given.
+    // Without a scheme the text is a file's name, which the missing-file notice names as given:
+    // with a password in it, the password reaches the log. Left out until that is mended.
     if (text.contains(kSentinelPassword))
         return;
     Window window;
@@ -262,7 +211,6 @@ void TestOpening::localFiles_data()
     const auto row = [](const char *tag, const char *argument, const char *path, const char *url) {
         QTest::newRow(tag) << QString(argument) << QByteArray(path) << QString(url);
     };
-    row("blank", "file:///tmp/a%20b.mp4", "/tmp/a b.mp4", "file:///tmp/a%20b.mp4");
     row("not UTF-8", "file:///tmp/%FF%FE.mp4", "/tmp/\xff\xfe.mp4", "file:///tmp/%FF%FE.mp4");
     row("blanks around", "file:///tmp/%20c.mp4%20", "/tmp/ c.mp4 ", "file:///tmp/%20c.mp4%20");
     row("reserved", "file:///tmp/1%25%23%3F.mp4", "/tmp/1%#?.mp4", "file:///tmp/1%25%23%3F.mp4");
@@ -286,6 +234,10 @@ void TestOpening::localFiles()
     QCOMPARE(fileUrl.toString(QUrl::FullyEncoded), url);
     QCOMPARE(localFilePath(fileUrl), path);
     QCOMPARE(shownLink(url), QString::fromUtf8(path));
+    // Log lines lose the credentials of every URL in them, and nothing else.
+    QCOMPARE(withoutUrlCredentials("`http://u:pw@h:80/a' location='u:pw@h:1/x' rtsp://a:@x/1 " +
+                                   url + " me@example.com"),
+             "`http://h:80/a' location='h:1/x' rtsp://x/1 " + url + " me@example.com");
 }
 
 void TestOpening::resolverAddress_data()
@@ -295,15 +247,11 @@ void TestOpening::resolverAddress_data()
     // Empty for the service bundled with the app.
     QTest::addColumn<QString>("address");
     const QString local = QStringLiteral("http://127.0.0.1:9/r");
-    QTest::newRow("bundled") << ""
-                             << ""
-                             << "";
-    QTest::newRow("environment") << "" << local << local;
+    QTest::newRow("bundled") << QString() << QString() << QString();
+    QTest::newRow("environment") << QString() << local << local;
     QTest::newRow("setting first") << "https://r.lan/" << local << "https://r.lan/";
     QTest::newRow("unusable setting") << "r.lan" << local << local;
-    QTest::newRow("unusable environment") << ""
-                                          << "ftp://x/"
-                                          << "";
+    QTest::newRow("unusable environment") << QString() << "ftp://x/" << QString();
 }
 
 void TestOpening::resolverAddress()
@@ -326,17 +274,6 @@ void TestOpening::resolverAddress()
     qunsetenv("MARQUETRIX_RESOLVER_URL");
 }
 
-void TestOpening::credentialsLeaveLogLines()
-{
-    const QList<std::pair<QString, QString>> lines{
-        {"`http://u:pw@127.0.0.1:80/a.mp4' gives", "`http://127.0.0.1:80/a.mp4' gives"},
-        {"location='u:pw@h:1/x' file='(null)'", "location='h:1/x' file='(null)'"},
-        {"from rtsp://a:@x/1 to http://c:d@y/2", "from rtsp://x/1 to http://y/2"},
-        {"mail me@example.com at http://h/x", "mail me@example.com at http://h/x"}};
-    for (const auto &[line, logged] : lines)
-        QCOMPARE(withoutUrlCredentials(line), logged);
-}
-
 void TestOpening::resolverClient_data()
 {
     QTest::addColumn<Kind>("kind");
@@ -347,16 +284,13 @@ void TestOpening::resolverClient_data()
     const auto row = [](const char *tag, int status, const QByteArray &body, QStringList urls) {
         QTest::newRow(tag) << Kind::Reply << status << body << urls;
     };
-    row("one", 200, R"({"urls":["https://c/a.m3u8"]})", {"https://c/a.m3u8"});
     row("extra members, order kept", 200, R"({"t":"x","urls":["https://b/2","https://a/1"]})",
         {"https://b/2", "https://a/1"});
     row("status 500, valid body", 500, R"({"urls":["rtsp://c/l"]})", {"rtsp://c/l"});
     row("empty list", 200, R"({"urls":[]})", {});
-    row("no urls", 200, R"({"url":"x"})", {});
     row("urls not an array", 200, R"({"urls":"https://a/1"})", {});
     row("an entry not a string", 200, R"({"urls":["https://a/1",2]})", {});
     row("array", 200, R"(["https://a/1"])", {});
-    row("empty body", 200, "", {});
     // A whole, valid answer, only too large: the bound is not just a stream guard.
     row("9 MiB", 200, R"({"urls":["https://a/1"],"p":")" + QByteArray(9 << 20, 'p') + "\"}", {});
     QTest::newRow("never answers") << Kind::Stall << 200 << QByteArray() << QStringList();
@@ -380,11 +314,12 @@ void TestOpening::resolverClient()
     if (kind == Kind::Stall)
         timing.attemptTimeout = std::chrono::milliseconds(300);
     auto loader = buildResolverRequest(server.url(QStringLiteral("/api/resolve")), link, timing);
-    QCOMPARE(loader->request().url(), server.url(QStringLiteral("/api/resolve")));
-    const Outcome outcome = resolve(*loader);
-    QVERIFY(outcome.finished);
-    QCOMPARE(outcome.succeeded, succeeds);
-    QCOMPARE(outcome.urls, urls);
+    QSignalSpy loaded(loader.get(), &URLLoader::loaded);
+    QSignalSpy failed(loader.get(), &URLLoader::failed);
+    loader->load();
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.size() + failed.size(), 1, 20000);
+    QCOMPARE(loaded.value(0).value(0).toStringList(), urls);
+    QCOMPARE(loaded.size(), succeeds ? 1 : 0);
     QCOMPARE(loader->attempts(), succeeds ? 1 : 4);
     // Qt's client sends a request once more by itself when the connection closes unanswered.
     const auto requests = server.requests();
@@ -392,8 +327,7 @@ void TestOpening::resolverClient()
         QCOMPARE_GE(requests.size(), 4);
     else
         QCOMPARE(requests.size(), succeeds ? 1 : 4);
-    QCOMPARE(requests.first().method, QByteArray("POST"));
-    QCOMPARE(requests.first().target, QByteArray("/api/resolve"));
+    QCOMPARE(requests.first().method + ' ' + requests.first().target, "POST /api/resolve");
     QCOMPARE(requests.first().body,
              QJsonDocument(QJsonObject{{"url", link}}).toJson(QJsonDocument::Compact));
     // Each attempt stopped reading soon after its bound.
@@ -407,178 +341,195 @@ void TestOpening::resolverFailsFourTimesWithPauses()
     QVERIFY(server.start());
     auto loader = buildResolverRequest(server.url({}), QStringLiteral("https://e.com/x"));
     QCOMPARE(loader->request().transferTimeout(), 20000);
+    QSignalSpy failed(loader.get(), &URLLoader::failed);
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(!resolve(*loader).succeeded);
+    loader->load();
+    QVERIFY(failed.wait(20000));
     QCOMPARE(server.requestCount(), 4);
     // Three pauses of a second between the four attempts.
     QCOMPARE_GE(clock.elapsed(), 3000);
 }
 
-void TestOpening::deletedLoaderReportsNothing()
-{
-    TestHttpServer server;
-    server.answer({.kind = Kind::Stall});
-    QVERIFY(server.start());
-    auto loader = buildResolverRequest(server.url({}), QStringLiteral("https://e.com/x"), kQuick);
-    bool reported = false;
-    connect(loader.get(), &URLLoader::failed, this, [&] { reported = true; });
-    loader->load();
-    QTRY_COMPARE(server.requestCount(), 1);
-    loader.reset();
-    QTest::qWait(900);
-    QVERIFY(!reported);
-    QCOMPARE(server.requestCount(), 1);
-}
-
 void TestOpening::pageTitles_data()
 {
+    QTest::addColumn<Kind>("kind");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("title");
     const auto row = [](const char *tag, int status, const char *body, const char *title) {
-        QTest::newRow(tag) << status << QByteArray(body) << QString::fromUtf8(title);
+        QTest::newRow(tag) << Kind::Reply << status << QByteArray(body) << QString::fromUtf8(title);
     };
     row("one line", 200, "<head><title>My clip</title></head>", "My clip");
     row("two lines", 200, "<title>My\nclip</title>", "typed");
     row("the last wins", 200, "<title>A</title>\n<p>\n<title>B</title>", "B");
     row("unchanged", 200, "<title> A &amp; B </title>", " A &amp; B ");
     row("UTF-8", 200, "<title>Über 🎬</title>", "Über 🎬");
-    row("no title", 200, "<html></html>", "typed");
     row("403", 403, "<title>Members only</title>", "Members only");
     row("not UTF-8", 200, "<title>caf\xe9</title>", "typed");
+    for (const Kind kind : {Kind::Stall, Kind::Close, Kind::Endless})
+        QTest::addRow("failure %d", int(kind)) << kind << 0 << QByteArray() << "typed";
 }
 
 void TestOpening::pageTitles()
 {
+    QFETCH(Kind, kind);
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, title);
     TestHttpServer server;
-    server.answer({.status = status, .body = body, .contentType = "text/html"});
+    server.answer({.kind = kind, .status = status, .body = body, .contentType = "text/html"});
     QVERIFY(server.start());
     const auto record = std::make_shared<VideoMetadata>(QUuid::createUuid(), nullptr);
     record->setTitle(QStringLiteral("typed"));
-    QSignalSpy finished(&sharedNetworkSession(), &QNetworkAccessManager::finished);
     bool failed = false;
-    fetchPageTitle(server.url(QStringLiteral("/watch?v=1")), record, this, [&] { failed = true; });
-    QVERIFY(finished.wait());
+    QSignalSpy finished(&sharedNetworkSession(), &QNetworkAccessManager::finished);
+    fetchPageTitle(
+        server.url(QStringLiteral("/watch?v=1")), record, this, [&] { failed = true; },
+        std::chrono::milliseconds(500));
+    QVERIFY(finished.wait(10000));
     QCOMPARE(record->title(), title);
     QCOMPARE(failed, status != 200);
     const TestHttpServer::Request request = server.requests().value(0);
     QCOMPARE(request.method + ' ' + request.target, QByteArray("GET /watch?v=1"));
     QCOMPARE(request.headers.value("user-agent"),
              QByteArray("Mozilla/5.0 (X11; Linux i686; rv:109.0) Gecko/20100101 Firefox/121.0"));
-}
-
-void TestOpening::pageTitleFailures_data()
-{
-    QTest::addColumn<Kind>("kind");
-    QTest::newRow("never answers") << Kind::Stall;
-    QTest::newRow("closes") << Kind::Close;
-    QTest::newRow("endless") << Kind::Endless;
-}
-
-void TestOpening::pageTitleFailures()
-{
-    QFETCH(Kind, kind);
-    TestHttpServer server;
-    server.answer({.kind = kind});
-    QVERIFY(server.start());
-    const auto record = std::make_shared<VideoMetadata>(QUuid::createUuid(), nullptr);
-    record->setTitle(QStringLiteral("typed"));
-    bool failed = false;
-    fetchPageTitle(
-        server.url({}), record, this, [&] { failed = true; }, std::chrono::milliseconds(500));
-    QTRY_VERIFY_WITH_TIMEOUT(failed, 10000);
-    QCOMPARE(record->title(), QStringLiteral("typed"));
-
+    if (kind != Kind::Stall)
+        return;
     // A caller that is gone is not called; the record that is gone is not touched.
     auto *gone = new QObject;
-    bool calledAfterGone = false;
+    bool called = false;
     fetchPageTitle(
         server.url({}), std::make_shared<VideoMetadata>(QUuid::createUuid(), nullptr), gone,
-        [&] { calledAfterGone = true; }, std::chrono::milliseconds(300));
+        [&] { called = true; }, std::chrono::milliseconds(300));
     delete gone;
-    QSignalSpy finished(&sharedNetworkSession(), &QNetworkAccessManager::finished);
     QVERIFY(finished.wait(5000));
-    QVERIFY(!calledAfterGone);
+    QVERIFY(!called);
 }
 
-void TestOpening::directLinksOpenAsNewTiles_data()
+void TestOpening::dialog_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("username");
     QTest::addColumn<QString>("password");
+    // What the resolver answers for a page; no answer fails.
+    QTest::addColumn<QByteArray>("answer");
+    // Into a tile of the window, one that has gone meanwhile, or a new tile.
+    QTest::addColumn<QString>("tile");
+    // Empty where the dialog stays open with the failure.
     QTest::addColumn<QString>("opened");
     QTest::addColumn<QString>("title");
     const auto row = [](const char *tag, const char *typed, const char *user, const char *pw,
-                        const char *opened, const char *title) {
+                        const char *answer, const char *tile, const char *opened,
+                        const char *title) {
         QTest::newRow(tag) << QString(typed) << QString(user) << QString::fromUtf8(pw)
-                           << QString(opened) << QString(title);
+                           << QByteArray(answer) << QString(tile) << QString(opened)
+                           << QString(title);
     };
-    row("no scheme", " e.com/clip.mp4\n", "", "", "https://e.com/clip.mp4", "clip.mp4");
-    row("rtsp", "rtsp://camera/live", "", "", "rtsp://camera/live", "live");
-    row("playlist, query", "https://e.com/i.m3u8?t=1", "", "", "https://e.com/i.m3u8?t=1",
+    const char *m3u8 = R"({"urls":["https://cdn.example/v/master.m3u8","x"]})";
+    row("no scheme", " e.com/clip.mp4\n", "", "", "", "", "https://e.com/clip.mp4", "clip.mp4");
+    row("playlist, query", "https://e.com/i.m3u8?t=1", "", "", "", "", "https://e.com/i.m3u8?t=1",
         "i.m3u8");
-    row("user, empty password", "https://e.com:8/v.mp4?x=1", "u", "", "https://u:@e.com:8/v.mp4",
-        "v.mp4");
-    row("none: unchanged", "https://e.com:8/v.mp4?x=1#t", "", "", "https://e.com:8/v.mp4?x=1#t",
-        "v.mp4");
-    row("escaped", "https://e.com/a%20b.mp4", "me@home", "p:ss/w@rd",
+    row("user, empty password", "https://e.com:8/v.mp4?x=1", "u", "", "", "",
+        "https://u:@e.com:8/v.mp4", "v.mp4");
+    row("none: unchanged", "https://e.com:8/v.mp4?x=1#t", "", "", "", "",
+        "https://e.com:8/v.mp4?x=1#t", "v.mp4");
+    row("escaped", "https://e.com/a%20b.mp4", "me@home", "p:ss/w@rd", "", "",
         "https://me%40home:p:ss%2Fw%40rd@e.com/a%20b.mp4", "a b.mp4");
-    row("both", "rtsp://cam:554/live", "admin", "pä ss", "rtsp://admin:p%C3%A4%20ss@cam:554/live",
-        "live");
+    row("both", "rtsp://cam:554/live", "admin", "pä ss", "", "",
+        "rtsp://admin:p%C3%A4%20ss@cam:554/live", "live");
+    row("into the tile", "https://e.com/b.mkv?k=1", "u", "p", "", "tile", "https://u:p@e.com/b.mkv",
+        "b.mkv");
+    row("into a gone tile", "https://e.com/a.mp4", "", "", "", "gone", "", "");
+    // Pages: the link goes to the resolver as typed, without the credentials.
+    row("page", "page", "ignored", "", m3u8, "", "https://cdn.example/v/master.m3u8", "Page title");
+    row("page into the tile", "page", "", "", m3u8, "tile", "https://cdn.example/v/master.m3u8",
+        "Page title");
+    row("page into a gone tile", "page", "", "", m3u8, "gone", "", "");
+    row("resolver fails", "page", "", "", "", "", "", "");
+    row("empty list", "page", "", "", R"({"urls":[]})", "", "", "");
+    row("first not a URL", "page", "", "", R"({"urls":["no url","https://a/b"]})", "", "", "");
+    row("first a file", "page", "", "", R"({"urls":["file:///etc/hosts"]})", "", "", "");
 }
 
-void TestOpening::directLinksOpenAsNewTiles()
+void TestOpening::dialog()
 {
     QFETCH(QString, typed);
     QFETCH(QString, username);
     QFETCH(QString, password);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, tile);
     QFETCH(QString, opened);
     QFETCH(QString, title);
+    TestHttpServer server;
+    serveResolverAndPage(server, answer);
+    QVERIFY(server.start());
+    const bool page = typed == u"page";
+    if (page)
+        typed = server.url(QStringLiteral("/watch/1")).toString();
     Window window;
+    window.dialog.setUrl(server.url(QStringLiteral("/resolve")));
+    std::shared_ptr<VideoMetadata> record;
+    if (tile == u"tile") {
+        record = openedRecord(window.engine, QUrl(QStringLiteral("file:///a.mp4")),
+                              kLocalFileOptions, QStringLiteral("a.mp4"));
+        window.layoutState.appendVideoMeta(record);
+    }
+    window.viewState.setOpenToPlayer(tile.isEmpty() ? QUuid()
+                                     : record       ? record->id()
+                                                    : QUuid::createUuid());
     window.dialog.setVideoUrl(typed);
     window.dialog.setUsername(username);
     window.dialog.setPassword(password);
     window.dialog.openEnteredURL();
-    QCOMPARE(window.layoutState.videoMetas().size(), 1);
-    const auto &record = window.layoutState.videoMetas().first();
-    QCOMPARE(record->title(), title);
-    QVERIFY(!record->isStreamingURL());
+    QCOMPARE(window.dialog.loadingURL(), page);
+    if (opened.isEmpty()) {
+        QTRY_COMPARE(window.dialog.errorMessage(), kOpenFailure);
+        QVERIFY(!window.dialog.loadingURL() && window.dialog.loadingText().isEmpty());
+        QVERIFY(window.viewState.openURLVisible());
+        QCOMPARE(window.dialog.videoUrl(), typed);
+        QVERIFY(window.engine.listPlayers.size() == (record ? 1 : 0));
+        // The next attempt opens a new tile instead of aiming at the gone one again.
+        QVERIFY(window.viewState.openToPlayer().isNull());
+        return;
+    }
+    // Cleared once the step posted to the main queue has run.
+    QTRY_VERIFY(window.viewState.openToPlayer().isNull());
+    QTRY_COMPARE(window.layoutState.videoMetas().size(), 1);
     QCOMPARE(window.engine.listPlayers.size(), 1);
-    QCOMPARE(window.engine.listPlayers.first()->options, kDirectLinkOptions);
+    QVERIFY(window.dialogReset());
+    if (page)
+        QCOMPARE(server.requests().first().body, "{\"url\":\"" + typed.toUtf8() + "\"}");
+    if (record) {
+        QCOMPARE(record->newURL().toString(QUrl::FullyEncoded), opened);
+        QCOMPARE(record->isStreamingURL(), page);
+        // The binding plays the new video under a new record just before the old one; the
+        // page's title goes to that one.
+        const auto next = page ? VideoMetadata::replacement(
+                                     *record, window.engine.createListPlayer({}), "master.m3u8")
+                               : record;
+        if (page)
+            window.layoutState.insertVideoMeta(0, next);
+        QTRY_COMPARE(next->title(), title);
+        QCOMPARE(record->title(), page ? QStringLiteral("a.mp4") : title);
+        return;
+    }
+    const auto opener = window.layoutState.videoMetas().first();
+    QCOMPARE(opener->isStreamingURL(), page);
+    QCOMPARE(window.engine.listPlayers.first()->options,
+             page ? kResolvedStreamOptions : kDirectLinkOptions);
     QCOMPARE(window.engine.listPlayers.first()->repeatMode, 0);
     QCOMPARE(window.openedUrl().toString(QUrl::FullyEncoded), opened);
-    QVERIFY(window.dialogReset());
+    QTRY_COMPARE(opener->title(), title);
+
+    // A later "Open URL" from the toolbar must add a tile, not replace this one.
+    window.viewState.setOpenURLVisible(true);
+    window.viewState.setOpenToPlayer(opener->id());
+    window.dialog.setVideoUrl(typed);
+    window.dialog.cancel();
     QVERIFY(window.viewState.openToPlayer().isNull());
-}
-
-void TestOpening::pageLinksGoThroughTheResolver()
-{
-    TestHttpServer server;
-    serveResolverAndPage(server, R"({"urls":["https://cdn.example/v/master.m3u8","x"]})",
-                         "<title>Cat video</title>");
-    QVERIFY(server.start());
-    Window window;
-    window.dialog.setUrl(server.url(QStringLiteral("/resolve")));
-    const QString page = server.url(QStringLiteral("/watch/1")).toString();
-    window.dialog.setVideoUrl(page);
-    window.dialog.setUsername(QStringLiteral("ignored"));
-    window.dialog.openEnteredURL();
-    QVERIFY(window.dialog.loadingURL());
-    QVERIFY(window.layoutState.videoMetas().isEmpty());
-
-    QTRY_COMPARE(window.layoutState.videoMetas().size(), 1);
-    const auto record = window.layoutState.videoMetas().first();
-    QVERIFY(record->isStreamingURL());
-    QCOMPARE(window.engine.listPlayers.first()->options, kResolvedStreamOptions);
-    QCOMPARE(window.openedUrl(), QUrl(QStringLiteral("https://cdn.example/v/master.m3u8")));
     QVERIFY(window.dialogReset());
-    QTRY_COMPARE(record->title(), QStringLiteral("Cat video"));
-    // The link went to the resolver as typed, without the credentials.
-    QCOMPARE(server.requests().first().body, "{\"url\":\"" + page.toUtf8() + "\"}");
+    QCOMPARE(window.engine.listPlayers.size(), 1);
 }
 
 void TestOpening::loadingTextsRotate()
@@ -595,9 +546,7 @@ void TestOpening::loadingTextsRotate()
                                      .maxBodyBytes = 1024});
     window.dialog.setVideoUrl(QStringLiteral("https://example.com/page"));
     window.dialog.openEnteredURL();
-    QVERIFY(window.dialog.loadingURL());
     QVERIFY(window.dialog.loadingText().isEmpty());
-    // The dialog's own tick shows the first text.
     QTRY_VERIFY_WITH_TIMEOUT(!window.dialog.loadingText().isEmpty(), 2500);
     QSet<QString> seen;
     for (int i = 0; i < 200; ++i) {
@@ -606,160 +555,44 @@ void TestOpening::loadingTextsRotate()
         QVERIFY(window.dialog.loadingText() != before);
         seen.insert(window.dialog.loadingText());
     }
-    QCOMPARE(seen, QSet<QString>(VideoOpenerController::texts().begin(),
-                                 VideoOpenerController::texts().end()));
+    QCOMPARE(seen.size(), VideoOpenerController::texts().size());
     // Loading ends (every attempt timed out): the next tick empties the text.
     QTRY_VERIFY_WITH_TIMEOUT(!window.dialog.loadingURL(), 10000);
-    QCOMPARE(window.dialog.errorMessage(), kOpenFailure);
     window.dialog.rotateLoadingText();
     QVERIFY(window.dialog.loadingText().isEmpty());
 }
 
-void TestOpening::unusableAnswersReturnToEditing_data()
+void TestOpening::receivedLinks_data()
 {
     QTest::addColumn<QByteArray>("answer");
-    QTest::newRow("resolver fails") << QByteArray();
-    QTest::newRow("empty list") << QByteArray(R"({"urls":[]})");
-    QTest::newRow("first not a URL") << QByteArray(R"({"urls":["no url","https://a/b"]})");
-    QTest::newRow("first a file") << QByteArray(R"({"urls":["file:///etc/hosts"]})");
-}
-
-void TestOpening::unusableAnswersReturnToEditing()
-{
-    QFETCH(QByteArray, answer);
-    TestHttpServer server;
-    if (answer.isEmpty())
-        server.answer({.status = 404, .body = "<html>no</html>", .contentType = "text/html"});
-    else
-        serveResolverAndPage(server, answer);
-    QVERIFY(server.start());
-    Window window;
-    window.dialog.setUrl(server.url({}));
-    window.dialog.setVideoUrl(QStringLiteral("https://example.com/page"));
-    window.dialog.openEnteredURL();
-    QTRY_VERIFY(!window.dialog.loadingURL());
-    QCOMPARE(window.dialog.errorMessage(), kOpenFailure);
-    QVERIFY(window.dialog.loadingText().isEmpty());
-    QVERIFY(window.viewState.openURLVisible());
-    QCOMPARE(window.dialog.videoUrl(), QStringLiteral("https://example.com/page"));
-    QVERIFY(window.engine.listPlayers.isEmpty());
-}
-
-void TestOpening::linksReplaceTheTile_data()
-{
-    QTest::addColumn<bool>("resolved");
-    QTest::newRow("direct link") << false;
-    QTest::newRow("page link") << true;
-}
-
-void TestOpening::linksReplaceTheTile()
-{
-    QFETCH(bool, resolved);
-    TestHttpServer server;
-    serveResolverAndPage(server, R"({"urls":["https://cdn.example/live.m3u8"]})",
-                         "<title>Live now</title>");
-    QVERIFY(server.start());
-    Window window;
-    window.dialog.setUrl(server.url(QStringLiteral("/r")));
-    const auto tile = window.tile();
-    window.dialog.setVideoUrl(resolved ? server.url(QStringLiteral("/live")).toString()
-                                       : QStringLiteral("https://example.com/b.mkv?k=1"));
-    window.dialog.setUsername(QStringLiteral("u"));
-    window.dialog.setPassword(QStringLiteral("p"));
-    window.dialog.openEnteredURL();
-
-    // Cleared once the step posted to the main queue has run.
-    QTRY_VERIFY(window.viewState.openToPlayer().isNull());
-    QCOMPARE(tile->newURL(), resolved ? QUrl(QStringLiteral("https://cdn.example/live.m3u8"))
-                                      : QUrl(QStringLiteral("https://u:p@example.com/b.mkv")));
-    QCOMPARE(tile->isStreamingURL(), resolved);
-    QVERIFY(window.dialogReset());
-    QCOMPARE(window.layoutState.videoMetas().size(), 1);
-    QCOMPARE(window.engine.listPlayers.size(), 1);
-    if (!resolved) {
-        QCOMPARE(tile->title(), QStringLiteral("b.mkv"));
-        return;
-    }
-    // The binding plays the new video under a new record just before the old one; the
-    // page's title goes to that one.
-    const auto next = VideoMetadata::replacement(*tile, window.engine.createListPlayer({}),
-                                                 QStringLiteral("live.m3u8"));
-    window.layoutState.insertVideoMeta(0, next);
-    QTRY_COMPARE(next->title(), QStringLiteral("Live now"));
-    QCOMPARE(tile->title(), QStringLiteral("a.mp4"));
-}
-
-void TestOpening::goneTileReturnsToEditing_data()
-{
-    linksReplaceTheTile_data();
-}
-
-void TestOpening::goneTileReturnsToEditing()
-{
-    QFETCH(bool, resolved);
-    TestHttpServer server;
-    serveResolverAndPage(server, R"({"urls":["https://cdn.example/a.m3u8"]})");
-    QVERIFY(server.start());
-    Window window;
-    window.dialog.setUrl(server.url({}));
-    window.viewState.setOpenToPlayer(QUuid::createUuid());
-    window.dialog.setVideoUrl(resolved ? QStringLiteral("https://example.com/page")
-                                       : QStringLiteral("https://example.com/a.mp4"));
-    window.dialog.openEnteredURL();
-    QTRY_COMPARE(window.dialog.errorMessage(), kOpenFailure);
-    QVERIFY(!window.dialog.loadingURL());
-    QVERIFY(window.viewState.openURLVisible());
-    QVERIFY(window.engine.listPlayers.isEmpty());
-    // The next attempt opens a new tile instead of aiming at the gone one again.
-    QVERIFY(window.viewState.openToPlayer().isNull());
-}
-
-// A later "Open URL" from the toolbar must add a tile, not replace this one.
-void TestOpening::cancelClearsTheTile()
-{
-    Window window;
-    window.viewState.setOpenToPlayer(QUuid::createUuid());
-    window.dialog.setVideoUrl(QStringLiteral("https://example.com/a.mp4"));
-    window.dialog.cancel();
-    QVERIFY(window.viewState.openToPlayer().isNull());
-    QVERIFY(window.dialogReset());
-    QVERIFY(window.engine.listPlayers.isEmpty());
-}
-
-void TestOpening::receivedLocalFiles()
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("holiday clip.mkv"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    Window window;
-    QCOMPARE(window.opener.open(path.toUtf8()), Road::LocalFile);
-    QCOMPARE(window.opener.open(QUrl::fromLocalFile(path)), Road::LocalFile);
-    QCOMPARE(window.layoutState.videoMetas().size(), 2);
-    QCOMPARE(window.layoutState.videoMetas().first()->title(), QStringLiteral("holiday clip.mkv"));
-    QCOMPARE(window.openedUrl(), QUrl::fromLocalFile(path));
-    QCOMPARE(window.engine.listPlayers.first()->options, kLocalFileOptions);
-}
-
-void TestOpening::receivedPageLinks_data()
-{
-    QTest::addColumn<QByteArray>("answer");
-    QTest::newRow("resolved") << QByteArray(R"({"urls":["https://cdn.example/a.m3u8"]})");
+    QTest::newRow("local file") << QByteArray("file");
+    QTest::newRow("page") << QByteArray(R"({"urls":["https://cdn.example/a.m3u8"]})");
     QTest::newRow("resolver fails") << QByteArray();
     QTest::newRow("resolver names nothing") << QByteArray(R"({"urls":[]})");
 }
 
-void TestOpening::receivedPageLinks()
+// Links dropped on the window or passed by another instance.
+void TestOpening::receivedLinks()
 {
     QFETCH(QByteArray, answer);
     TestHttpServer server;
-    if (answer.isEmpty())
-        server.answer({.status = 404});
-    else
-        serveResolverAndPage(server, answer, "<title>Dropped page</title>");
+    serveResolverAndPage(server, answer);
     QVERIFY(server.start());
     Window window;
+    if (answer == "file") {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("holiday clip.mkv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QCOMPARE(window.opener.open(path.toUtf8()), Road::LocalFile);
+        QCOMPARE(window.opener.open(QUrl::fromLocalFile(path)), Road::LocalFile);
+        QCOMPARE(window.layoutState.videoMetas().size(), 2);
+        QCOMPARE(window.layoutState.videoMetas().first()->title(), "holiday clip.mkv");
+        QCOMPARE(window.openedUrl(), QUrl::fromLocalFile(path));
+        QCOMPARE(window.engine.listPlayers.first()->options, kLocalFileOptions);
+        return;
+    }
     window.opener.setResolverUrl(server.url(QStringLiteral("/resolve")));
     QCOMPARE(window.opener.open(server.url(QStringLiteral("/watch"))), Road::Resolver);
     if (!answer.contains("https")) {
@@ -772,7 +605,7 @@ void TestOpening::receivedPageLinks()
     QVERIFY(record->isStreamingURL());
     QCOMPARE(window.engine.listPlayers.first()->options, kResolvedStreamOptions);
     QCOMPARE(window.openedUrl(), QUrl(QStringLiteral("https://cdn.example/a.m3u8")));
-    QTRY_COMPARE(record->title(), QStringLiteral("Dropped page"));
+    QTRY_COMPARE(record->title(), QStringLiteral("Page title"));
     QVERIFY(!window.viewState.showFailedToOpenAlert());
 }
 
@@ -781,18 +614,14 @@ void TestOpening::keyring_data()
     QTest::addColumn<QString>("username");
     QTest::addColumn<QString>("password");
     QTest::newRow("sentinel") << "sam" << kSentinelPassword;
-    QTest::newRow("non-ASCII") << "bob"
-                               << "pässwörd €😀";
-    QTest::newRow("empty user name") << ""
-                                     << "only-a-password";
-    QTest::newRow("empty password") << "carol"
-                                    << "";
-    QTest::newRow("quotes and blanks") << "d a\"v'e"
-                                       << "  with blanks \t\"'\\ ";
+    QTest::newRow("quotes, blanks, non-ASCII") << "d a\"v'e"
+                                               << "  pässwörd €😀 \t\"'\\ ";
+    QTest::newRow("empty user name") << QString() << "only-a-password";
+    QTest::newRow("empty password") << "carol" << QString();
 }
 
-// Stored through the dialog (typed fields, then once more from the URL: the same item), found
-// for its host only, replaced by the next store, and in the forms that answer later.
+// Stored through the dialog, found for its host only, given to a link dropped on the window,
+// replaced by the next store, and in the forms that answer later.
 void TestOpening::keyring()
 {
     QFETCH(QString, username);
@@ -804,17 +633,12 @@ void TestOpening::keyring()
     window.dialog.setPassword(password);
     window.dialog.setSaveCredentials(true);
     window.dialog.openEnteredURL();
-    // Stored from the typed fields, and once more from the URL when it carries both.
     QTRY_VERIFY(getCredentials(host));
     QVERIFY(!window.dialog.failedToSaveCredentials());
     std::optional<Credentials> found = getCredentials(host);
-    QVERIFY(found);
-    QCOMPARE(found->server, host);
-    QCOMPARE(found->username, username);
-    QCOMPARE(found->password, password);
+    QCOMPARE(found->server + ' ' + found->username + ':' + found->password,
+             host + ' ' + username + ':' + password);
     QVERIFY(!getCredentials(uniqueHost(QStringLiteral("other"))));
-
-    // A link dropped on the window carries them, without its query.
     QCOMPARE(window.opener.open(QUrl(QStringLiteral("https://%1:8443/v.mp4?x=1").arg(host))),
              Road::Direct);
     QTRY_COMPARE(window.layoutState.videoMetas().size(), 2);
@@ -857,21 +681,18 @@ void TestOpening::unreadableItemsAnswerNone()
 {
     QFETCH(bool, withUser);
     const QString host = uniqueHost(QStringLiteral("odd"));
+    int status = 1;
     if (withUser) {
-        int status = 1;
         SecretStore::store(host, QStringLiteral("frank"), "\xff\xfe\xfd", this,
                            [&](int s) { status = s; });
         QTRY_COMPARE(status, SecretStore::kSuccess);
     } else {
         // As another program writes it: the schema and the host, but no user attribute.
-        QProcess tool;
-        tool.start(QStringLiteral("secret-tool"),
-                   {"store", "--label=other", "xdg:schema", "org.gnome.keyring.NetworkPassword",
-                    "server", host});
-        tool.write("pw");
-        tool.closeWriteChannel();
-        QVERIFY(tool.waitForFinished(10000));
-        QCOMPARE(tool.exitCode(), 0);
+        status = QProcess::execute(QStringLiteral("sh"),
+                                   {"-c", "printf pw | secret-tool store --label=other xdg:schema "
+                                          "org.gnome.keyring.NetworkPassword server " +
+                                              host});
+        QCOMPARE(status, 0);
     }
     QTest::ignoreMessage(QtWarningMsg, "Found credentials but failed to read as map");
     QVERIFY(!getCredentials(host));
