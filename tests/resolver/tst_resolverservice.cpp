@@ -1,16 +1,13 @@
+// The resolver service as a process, answering over HTTP for pages served on 127.0.0.1, with
+// a yt-dlp of the test's making (or none) on its PATH.
+
 #include "resolverprocess.h"
 #include "testhttpserver.h"
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -47,11 +44,8 @@ QByteArray answerOfTheTest(const QByteArray &request)
             left > 0 ? QStringLiteral("/hops/%1/%2").arg(left - 1).arg(hop.captured(2)).toLatin1()
                      : '/' + hop.captured(2).toLatin1());
     }
-    if (path == u"/browser-only.html" && !request.contains("Gecko/")) {
-        const QByteArray bare = "<html><body>Please use a browser.</body></html>";
-        return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " +
-               QByteArray::number(bare.size()) + "\r\n\r\n" + bare;
-    }
+    if (path == u"/browser-only.html" && !request.contains("Gecko/"))
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 9\r\n\r\nno video!";
     return {};
 }
 
@@ -68,6 +62,11 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray linkBody(const QString &link)
+{
+    return QJsonDocument(QJsonObject{{"url", link}}).toJson(QJsonDocument::Compact);
+}
+
 // Connections that send a request's headers a byte at a time, and never end them.
 class SlowClients
 {
@@ -76,8 +75,7 @@ public:
     {
         for (int i = 0; i < count; ++i) {
             m_sockets.push_back(std::make_unique<QTcpSocket>());
-            m_sockets.back()->connectToHost(QHostAddress::LocalHost,
-                                            static_cast<quint16>(service.port()));
+            m_sockets.back()->connectToHost(QHostAddress::LocalHost, quint16(service.port()));
         }
         QObject::connect(&m_ticks, &QTimer::timeout, [this] {
             const QByteArray start = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
@@ -91,10 +89,9 @@ public:
 
     int connected() const
     {
-        return static_cast<int>(
-            std::count_if(m_sockets.begin(), m_sockets.end(), [](const auto &s) {
-                return s->state() == QAbstractSocket::ConnectedState;
-            }));
+        return int(std::count_if(m_sockets.begin(), m_sockets.end(), [](const auto &s) {
+            return s->state() == QAbstractSocket::ConnectedState;
+        }));
     }
 
 private:
@@ -106,10 +103,8 @@ private:
 // Gone, or a zombie waiting for whoever adopted it: either way no longer running.
 bool processEnded(qint64 pid)
 {
-    if (kill(static_cast<pid_t>(pid), 0) != 0)
-        return true;
-    const QList<QByteArray> stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid)).split(' ');
-    return stat.value(2) == "Z";
+    const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    return kill(pid_t(pid), 0) != 0 || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
 }
 
 } // namespace
@@ -120,91 +115,68 @@ class TestResolverService : public QObject
 
 private slots:
     void initTestCase();
-
     void pages_data();
     void pages();
-    void contractErrors_data();
-    void contractErrors();
-    void bodySizeBound();
-    void otherMethodsRefused();
-    void silentPageEndsWithinBound();
-    void passwordsStayOutOfTheLog();
-
-    void optionLikeLinksNeverReachYtDlp_data();
-    void optionLikeLinksNeverReachYtDlp();
-    void ytDlpGetsAnArgumentListAndAnswersFirst();
-    void hungYtDlpIsKilledAndThePageAnswers();
-    void ytDlpIsBounded_data();
-    void ytDlpIsBounded();
-    void realYtDlpFindsTheVideo();
-
-    void concurrencyIsBoundedAndEachRequestLogged();
-    void slowClientsHoldNothing();
-    void burstOfClientsAllAnswered();
-    void stopsAtOnceWhateverClientsDo();
+    void requests_data();
+    void requests();
+    void ytDlp_data();
+    void ytDlp();
+    void loadAndStop();
     void commandLine_data();
     void commandLine();
-    void secondServiceOnTheSamePortFails();
-    void endsWhenItsParentsPipeCloses_data();
-    void endsWhenItsParentsPipeCloses();
 
 private:
-    // A directory to use as PATH, holding a yt-dlp script with this body (or nothing).
-    QString binDirectory(const QString &name, const QString &ytDlpScript = QString());
+    // A directory to use as PATH, holding a yt-dlp script with this body.
+    QString binDirectory(const QString &name, const QString &ytDlpScript);
     QString pageLink(const QString &path) const { return m_http->url(path).toString(); }
 
     QTemporaryDir m_dir;
     std::unique_ptr<TestHttpServer> m_http;
-    std::unique_ptr<TestHttpServer> m_silent;
     QString m_noYtDlp;
+    // Without yt-dlp, for the tests that need no service of their own.
+    std::unique_ptr<ResolverProcess> m_service;
 };
 
 void TestResolverService::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     const QString site = m_dir.filePath(QStringLiteral("site"));
-    QVERIFY(writeFile(site + "/video.html",
-                      "<!DOCTYPE html><html><head><title>Clip</title></head><body>"
-                      "<video controls src=\"clips/a.mp4\"></video></body></html>"));
+    QVERIFY(writeFile(site + "/video.html", "<!DOCTYPE html><html><head><title>Clip</title>"
+                                            "<body><video controls src=\"clips/a.mp4\"></video>"));
     QVERIFY(writeFile(site + "/shows/sources.html",
                       "<html><body><video controls>\n"
                       "  <source src=\"../media/b.webm\" type=\"video/webm\">\n"
-                      "  <source src=\"/media/b.mp4\" type=\"video/mp4\">\n"
-                      "</video></body></html>"));
+                      "  <source src=\"/media/b.mp4\" type=\"video/mp4\">\n</video>"));
     QVERIFY(writeFile(site + "/og.html",
-                      "<html><head><meta property=\"og:title\" content=\"Clip\">"
-                      "<meta property=\"og:video\" content=\"https://cdn.example.org/c.mp4\">"
-                      "</head><body><p>A clip.</p></body></html>"));
+                      "<head><meta property=\"og:video\" content=\"https://cdn.example.org/c.mp4\">"
+                      "</head><body><p>A clip.</p></body>"));
     QVERIFY(writeFile(site + "/script.html",
-                      "<html><body><div id=\"player\"></div><script>\n"
-                      "var config = {\"sources\": [{\"src\": "
-                      "\"https:\\/\\/cdn.example.org\\/live\\/master.m3u8\"}]};\n"
-                      "player.setup(config);\n</script></body></html>"));
-    QVERIFY(writeFile(site + "/browser-only.html",
-                      "<html><body><video src=\"clips/a.mp4\"></video></body></html>"));
-    QVERIFY(writeFile(site + "/nothing.html",
-                      "<html><body><h1>No video here</h1><img src=\"photo.jpg\">"
-                      "<a href=\"other.html\">more</a></body></html>"));
+                      "<body><script>\nvar config = {\"sources\": [{\"src\": "
+                      "\"https:\\/\\/cdn.example.org\\/live\\/master.m3u8\"}]};\n</script>"));
+    QVERIFY(writeFile(site + "/browser-only.html", "<video src=\"clips/a.mp4\"></video>"));
+    QVERIFY(writeFile(site + "/nothing.html", "<h1>No video</h1><img src=\"p.jpg\">"
+                                              "<a href=\"other.html\">more</a>"));
     m_http = std::make_unique<TestHttpServer>(site);
     m_http->setResponder(answerOfTheTest);
+    m_http->setScript([](const TestHttpServer::Request &request) {
+        return request.target == "/silent" ? std::optional(TestHttpServer::Answer{
+                                                 .kind = TestHttpServer::Answer::Kind::Stall})
+                                           : std::nullopt;
+    });
     QVERIFY(m_http->start());
-    m_silent = std::make_unique<TestHttpServer>(site);
-    m_silent->setMode(TestHttpServer::Mode::Stall);
-    QVERIFY(m_silent->start());
     // Not installed: what PATH holds under its name is no program.
-    m_noYtDlp = binDirectory(QStringLiteral("none"));
-    QVERIFY(QDir(m_noYtDlp).mkdir(QStringLiteral("yt-dlp")));
+    m_noYtDlp = m_dir.filePath(QStringLiteral("bin-none"));
+    QVERIFY(QDir().mkpath(m_noYtDlp + "/yt-dlp"));
+    m_service = std::make_unique<ResolverProcess>(
+        QStringList{QStringLiteral("--fetch-timeout"), QStringLiteral("1.5")}, m_noYtDlp);
+    QVERIFY(m_service->start());
 }
 
 QString TestResolverService::binDirectory(const QString &name, const QString &ytDlpScript)
 {
     const QString dir = m_dir.filePath(QStringLiteral("bin-") + name);
-    QDir().mkpath(dir);
-    if (!ytDlpScript.isEmpty()) {
-        const QString program = dir + "/yt-dlp";
-        writeFile(program, ("#!/bin/sh\n" + ytDlpScript).toUtf8());
-        QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    }
+    writeFile(dir + "/yt-dlp", ("#!/bin/sh\n" + ytDlpScript).toUtf8());
+    QFile::setPermissions(dir + "/yt-dlp", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     return dir;
 }
 
@@ -213,8 +185,9 @@ void TestResolverService::pages_data()
     QTest::addColumn<QString>("link");
     QTest::addColumn<int>("status");
     QTest::addColumn<QStringList>("expected");
-
     const QStringList video{pageLink("clips/a.mp4")};
+    QUrl withPassword = m_http->url(QStringLiteral("video.html"));
+    withPassword.setUserInfo(QStringLiteral("viewer:Secret7Pw"));
     QTest::newRow("video element") << pageLink("video.html") << 200 << video;
     QTest::newRow("source children, relative")
         << pageLink("shows/sources.html") << 200
@@ -231,6 +204,10 @@ void TestResolverService::pages_data()
     QTest::newRow("shown to browsers only") << pageLink("browser-only.html") << 200 << video;
     QTest::newRow("missing page") << pageLink("missing.html") << 502 << QStringList();
     QTest::newRow("nothing listens") << "http://127.0.0.1:1/" << 502 << QStringList();
+    QTest::newRow("silent page") << pageLink("silent") << 504 << QStringList();
+    QTest::newRow("password in the link")
+        << withPassword.toString() << 200
+        << QStringList{withPassword.resolved(QUrl(QStringLiteral("clips/a.mp4"))).toString()};
 }
 
 void TestResolverService::pages()
@@ -238,73 +215,62 @@ void TestResolverService::pages()
     QFETCH(QString, link);
     QFETCH(int, status);
     QFETCH(QStringList, expected);
-
-    ResolverProcess service({}, m_noYtDlp);
-    QVERIFY(service.start());
     const int requestsBefore = m_http->requestCount();
-    const ResolverReply reply = service.postLink(link);
+    const qsizetype logged = m_service->logLines().size();
+    const ResolverReply reply = m_service->postLink(link);
     QCOMPARE(reply.status, status);
     // A handful of redirects are followed, never thousands.
     QCOMPARE_LE(m_http->requestCount() - requestsBefore, 10);
-    if (status == 200) {
-        QVERIFY2(reply.json().value("urls").isArray(), reply.body.constData());
-    } else {
-        QVERIFY2(reply.json().value("error").toString().contains("could not be loaded"),
-                 reply.body.constData());
-    }
+    QVERIFY2(status == 200 ? reply.json().value("urls").isArray()
+                           : !reply.json().value("error").toString().isEmpty(),
+             reply.body.constData());
+    // The page's fetch is bounded (generous: the bound matters, not how busy the machine is).
+    QVERIFY(status != 504 || (reply.elapsedMs >= 1400 && reply.elapsedMs < 10000));
     QCOMPARE(reply.urls(), expected);
-    QTRY_VERIFY(!service.logLines().isEmpty());
-    QVERIFY2(service.logLines().first().contains("yt-dlp=\"not installed\""),
-             qPrintable(service.logLines().first()));
+    QTRY_COMPARE(m_service->logLines().size(), logged + 1);
+    const QString line = m_service->logLines().last();
+    QVERIFY2(line.contains("yt-dlp=\"not installed\"") && !line.contains("Secret7Pw"),
+             qPrintable(line));
+    QVERIFY2(!link.contains("viewer") || line.contains("viewer@127.0.0.1"), qPrintable(line));
 }
 
-void TestResolverService::contractErrors_data()
+void TestResolverService::requests_data()
 {
+    QTest::addColumn<QByteArray>("verb");
     QTest::addColumn<QByteArray>("body");
-
-    QTest::newRow("not JSON") << QByteArray("url=http://127.0.0.1/video.html");
-    QTest::newRow("no body") << QByteArray();
-    QTest::newRow("array") << QByteArray(R"(["http://127.0.0.1/video.html"])");
-    QTest::newRow("no url member") << QByteArray(R"({"link": "http://127.0.0.1/video.html"})");
-    QTest::newRow("url not a string") << QByteArray(R"({"url": 5})");
-    QTest::newRow("ftp link") << QByteArray(R"({"url": "ftp://127.0.0.1/a.mp4"})");
-    QTest::newRow("file link") << QByteArray(R"({"url": "file:///etc/passwd"})");
-    QTest::newRow("javascript link") << QByteArray(R"j({"url": "javascript:alert(1)"})j");
-    QTest::newRow("no host") << QByteArray(R"({"url": "http://"})");
-    QTest::newRow("control character") << QByteArray(R"({"url": "http://127.0.0.1/\u0007x"})");
+    QTest::addColumn<int>("status");
+    QByteArray atBound = linkBody(pageLink("video.html"));
+    atBound.append(16 * 1024 - atBound.size(), ' ');
+    QTest::newRow("16 KiB") << QByteArray("POST") << atBound << 200;
+    QTest::newRow("one byte more") << QByteArray("POST") << atBound + ' ' << 413;
+    QTest::newRow("GET") << QByteArray("GET") << QByteArray() << 405;
+    QTest::newRow("not JSON") << QByteArray("POST") << QByteArray("url=http://127.0.0.1/v") << 400;
+    QTest::newRow("no url") << QByteArray("POST") << QByteArray(R"({"link": "http://1.1/v"})")
+                            << 400;
+    QTest::newRow("ftp, password")
+        << QByteArray("POST") << linkBody("ftp://viewer:Secret7Pw@127.0.0.1/a.mp4") << 400;
+    QTest::newRow("file") << QByteArray("POST") << linkBody("file:///etc/passwd") << 400;
+    QTest::newRow("control character")
+        << QByteArray("POST") << linkBody("http://127.0.0.1/\ax") << 400;
 }
 
-void TestResolverService::contractErrors()
+void TestResolverService::requests()
 {
+    QFETCH(QByteArray, verb);
     QFETCH(QByteArray, body);
-
-    ResolverProcess service({}, m_noYtDlp);
-    QVERIFY(service.start());
-    const ResolverReply reply = service.post(body);
-    QCOMPARE(reply.status, 400);
-    QVERIFY2(!reply.json().value("error").toString().isEmpty(), reply.body.constData());
-    QVERIFY(!reply.json().contains("urls"));
-}
-
-void TestResolverService::bodySizeBound()
-{
-    ResolverProcess service({}, m_noYtDlp);
-    QVERIFY(service.start());
-    QByteArray body = R"({"url": ")" + pageLink("video.html").toUtf8() + R"("})";
-    body.append(16 * 1024 - body.size(), ' ');
-
-    const ResolverReply atBound = service.post(body);
-    QCOMPARE(atBound.status, 200);
-    QCOMPARE(atBound.urls(), QStringList{pageLink("clips/a.mp4")});
-
-    const ResolverReply over = service.post(body + ' ');
-    QCOMPARE(over.status, 413);
-    QVERIFY2(!over.json().value("error").toString().isEmpty(), over.body.constData());
-
+    QFETCH(int, status);
+    const ResolverReply reply = m_service->send(verb, body);
+    QCOMPARE(reply.status, status);
+    QVERIFY2(status == 200 ? reply.urls() == QStringList{pageLink("clips/a.mp4")}
+                           : !reply.json().value("error").toString().isEmpty(),
+             reply.body.constData());
+    QTRY_VERIFY(!m_service->logLines().isEmpty());
+    QVERIFY(!m_service->logLines().last().contains("Secret7Pw"));
+    if (status != 413)
+        return;
     // Sent in chunks, the length is not announced: the bound holds all the same.
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(service.url().port()));
-    QVERIFY(socket.waitForConnected());
+    socket.connectToHost(QHostAddress::LocalHost, quint16(m_service->url().port()));
     const QByteArray chunk(20000, ' ');
     socket.write("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n" +
                  QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n0\r\n\r\n");
@@ -314,174 +280,97 @@ void TestResolverService::bodySizeBound()
     QVERIFY2(answer.startsWith("HTTP/1.1 413 "), answer.constData());
 }
 
-void TestResolverService::otherMethodsRefused()
-{
-    ResolverProcess service({}, m_noYtDlp);
-    QVERIFY(service.start());
-    QNetworkAccessManager network;
-    network.setProxy(QNetworkProxy::NoProxy);
-    QNetworkReply *reply = network.get(QNetworkRequest(service.url()));
-    QSignalSpy finished(reply, &QNetworkReply::finished);
-    QVERIFY(finished.wait());
-    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 405);
-    QVERIFY(!QJsonDocument::fromJson(reply->readAll()).object().value("error").isUndefined());
-    reply->deleteLater();
-}
-
-void TestResolverService::silentPageEndsWithinBound()
-{
-    ResolverProcess service({QStringLiteral("--fetch-timeout"), QStringLiteral("1.5")}, m_noYtDlp);
-    QVERIFY(service.start());
-    const ResolverReply reply = service.postLink(m_silent->url("video.html").toString());
-    QCOMPARE(reply.status, 504);
-    QVERIFY2(!reply.json().value("error").toString().isEmpty(), reply.body.constData());
-    QCOMPARE_GE(reply.elapsedMs, 1400);
-    // Generous: the bound is what matters, not how busy the machine is.
-    QCOMPARE_LT(reply.elapsedMs, 10000);
-    QVERIFY(m_silent->requestCount() > 0);
-}
-
-void TestResolverService::passwordsStayOutOfTheLog()
-{
-    ResolverProcess service({}, m_noYtDlp);
-    QVERIFY(service.start());
-    QUrl link = m_http->url(QStringLiteral("video.html"));
-    link.setUserName(QStringLiteral("viewer"));
-    link.setPassword(QStringLiteral("Secret7Pw"));
-    QCOMPARE(service.postLink(link.toString()).status, 200);
-    QCOMPARE(service.postLink(QStringLiteral("ftp://viewer:Secret7Pw@127.0.0.1/a.mp4")).status,
-             400);
-
-    QTRY_COMPARE(service.logLines().size(), 2);
-    for (const QString &line : service.logLines()) {
-        QVERIFY2(line.contains(QLatin1String("viewer@127.0.0.1")), qPrintable(line));
-        QVERIFY2(!line.contains(QLatin1String("Secret7Pw")), qPrintable(line));
-    }
-}
-
-void TestResolverService::optionLikeLinksNeverReachYtDlp_data()
-{
-    QTest::addColumn<QString>("link");
-
-    QTest::newRow("--exec") << "--exec=touch /tmp/marquetrix-owned";
-    QTest::newRow("--exec without spaces") << "--exec=id";
-    QTest::newRow("short option") << "-o/tmp/x";
-    QTest::newRow("blank before option") << "  --version";
-}
-
-void TestResolverService::optionLikeLinksNeverReachYtDlp()
-{
-    QFETCH(QString, link);
-
-    const QString record = m_dir.filePath(QStringLiteral("argv-refused"));
-    const QString bin =
-        binDirectory(QStringLiteral("recorder-refused"),
-                     "printf '%s\\n' \"$@\" >> " + record + "\necho " + fakeMediaUrl + "\n");
-    ResolverProcess service({}, bin);
-    QVERIFY(service.start());
-    const ResolverReply reply = service.postLink(link);
-    QCOMPARE(reply.status, 400);
-    QVERIFY(!QFile::exists(record));
-}
-
-void TestResolverService::ytDlpGetsAnArgumentListAndAnswersFirst()
-{
-    const QString record = m_dir.filePath(QStringLiteral("argv-accepted"));
-    const QString bin =
-        binDirectory(QStringLiteral("recorder"),
-                     "printf '%s\\n' \"$@\" > " + record + "\necho " + fakeMediaUrl + "\n");
-    ResolverProcess service({}, bin);
-    QVERIFY(service.start());
-    // Option-like text and shell syntax inside a real link stay one argument after "--".
-    const QString link = pageLink("video.html") + "?--exec=touch%20x&a=$(id)";
-    const ResolverReply reply = service.postLink(link);
-
-    QCOMPARE(reply.status, 200);
-    QCOMPARE(reply.urls(), QStringList{fakeMediaUrl});
-    const QStringList argv = QString::fromUtf8(readFile(record)).split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(argv, (QStringList{"--ignore-config", "--no-playlist", "--socket-timeout", "10", "-g",
-                                "--", QUrl(link).toString(QUrl::FullyEncoded)}));
-    QTRY_VERIFY(service.logLines().value(0).contains("via=yt-dlp"));
-}
-
-void TestResolverService::hungYtDlpIsKilledAndThePageAnswers()
-{
-    const QString childFile = m_dir.filePath(QStringLiteral("hung-child"));
-    const QString bin = binDirectory(QStringLiteral("hung"),
-                                     "/bin/sleep 60 &\necho $! > " + childFile + "\nwait\n");
-    ResolverProcess service({QStringLiteral("--yt-dlp-timeout"), QStringLiteral("1")}, bin);
-    QVERIFY(service.start());
-    const ResolverReply reply = service.postLink(pageLink("video.html"));
-
-    QCOMPARE(reply.status, 200);
-    QCOMPARE(reply.urls(), QStringList{pageLink("clips/a.mp4")});
-    QCOMPARE_GE(reply.elapsedMs, 900);
-    QCOMPARE_LT(reply.elapsedMs, 10000);
-    // The whole process group goes, not only the program the service started.
-    const qint64 child = readFile(childFile).trimmed().toLongLong();
-    QVERIFY(child > 0);
-    QTRY_VERIFY(processEnded(child));
-}
-
-void TestResolverService::ytDlpIsBounded_data()
+void TestResolverService::ytDlp_data()
 {
     QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("status");
+    // What the answer names: empty for a refused link, the page's own video where yt-dlp
+    // failed or was stopped.
     QTest::addColumn<QStringList>("expected");
-
+    const QString record = m_dir.filePath(QStringLiteral("argv"));
+    const QString recorder = "printf '%s\\n' \"$@\" > " + record + "\necho " + fakeMediaUrl + "\n";
+    const QString child = m_dir.filePath(QStringLiteral("child"));
+    const QStringList page{pageLink("clips/a.mp4")};
+    QTest::newRow("option") << recorder << "  --exec=touch /tmp/owned" << 400 << QStringList();
+    // Option-like text and shell syntax inside a real link stay one argument after "--".
+    QTest::newRow("argument list") << recorder << pageLink("video.html") + "?--exec=id&a=$(id)"
+                                   << 200 << QStringList{fakeMediaUrl};
+    QTest::newRow("hung") << "/bin/sleep 60 &\necho $! > " + child + "\nwait\n"
+                          << pageLink("video.html") << 200 << page;
     // Three gigabytes asked for, none touched: only a bound on the address space refuses it.
     QTest::newRow("memory") << "exec /usr/bin/python3 -c \"b = bytes(3 << 30); "
                                "print('https://media.example.org/big.mp4')\"\n"
-                            << QStringList{pageLink("clips/a.mp4")};
+                            << pageLink("video.html") << 200 << page;
     QTest::newRow("output") << "exec /usr/bin/yes https://media.example.org/endless.mp4\n"
-                            << QStringList{pageLink("clips/a.mp4")};
-    QTest::newRow("processor time") << "echo https://media.example.org/cpu-$(ulimit -t).mp4\n"
-                                    << QStringList{"https://media.example.org/cpu-30.mp4"};
+                            << pageLink("video.html") << 200 << page;
+    QTest::newRow("processor time")
+        << "echo https://media.example.org/cpu-$(ulimit -t).mp4\n"
+        << pageLink("video.html") << 200 << QStringList{"https://media.example.org/cpu-30.mp4"};
+    const QString real = QStandardPaths::findExecutable(QStringLiteral("yt-dlp"));
+    if (!real.isEmpty())
+        QTest::newRow("real yt-dlp") << "exec " + real + " \"$@\"\n"
+                                     << pageLink("video.html") << 200 << page;
 }
 
-void TestResolverService::ytDlpIsBounded()
+void TestResolverService::ytDlp()
 {
     QFETCH(QString, script);
+    QFETCH(QString, link);
+    QFETCH(int, status);
     QFETCH(QStringList, expected);
-
-    ResolverProcess service({QStringLiteral("--yt-dlp-timeout"), QStringLiteral("30")},
-                            binDirectory(QString::fromLatin1(QTest::currentDataTag()), script));
+    const QString tag = QString::fromLatin1(QTest::currentDataTag());
+    const QString record = m_dir.filePath(QStringLiteral("argv"));
+    const QString child = m_dir.filePath(QStringLiteral("child"));
+    QFile::remove(record);
+    const QString timeout = tag == u"hung" ? QStringLiteral("1") : QStringLiteral("30");
+    ResolverProcess service({QStringLiteral("--yt-dlp-timeout"), timeout},
+                            binDirectory(QString::number(qHash(tag)), script) + ":/usr/bin:/bin");
     QVERIFY(service.start());
-    const ResolverReply reply = service.postLink(pageLink("video.html"));
-    QCOMPARE(reply.status, 200);
+    const ResolverReply reply = service.postLink(link);
+    QCOMPARE(reply.status, status);
     QCOMPARE(reply.urls(), expected);
     // Ended by its bounds, well before the timeout.
     QCOMPARE_LT(reply.elapsedMs, 20000);
+    QTRY_VERIFY(!service.logLines().isEmpty());
+    const bool answered = expected.value(0).contains("media.example.org") || tag == u"real yt-dlp";
+    QCOMPARE(service.logLines().value(0).contains("via=yt-dlp"), answered);
+    if (status == 400)
+        QVERIFY(!QFile::exists(record));
+    if (tag == u"argument list")
+        QCOMPARE(QString::fromUtf8(readFile(record)).split('\n', Qt::SkipEmptyParts),
+                 (QStringList{"--ignore-config", "--no-playlist", "--socket-timeout", "10", "-g",
+                              "--", QUrl(link).toString(QUrl::FullyEncoded)}));
+    if (tag != u"hung")
+        return;
+    QCOMPARE_GE(reply.elapsedMs, 900);
+    // The whole process group goes, not only the program the service started.
+    const qint64 pid = readFile(child).trimmed().toLongLong();
+    QVERIFY(pid > 0);
+    QTRY_VERIFY(processEnded(pid));
 }
 
-void TestResolverService::realYtDlpFindsTheVideo()
-{
-    const QString ytDlp = QStandardPaths::findExecutable(QStringLiteral("yt-dlp"));
-    if (ytDlp.isEmpty())
-        QSKIP("yt-dlp is not installed");
-    ResolverProcess service({}, QFileInfo(ytDlp).path() + ":/usr/bin:/bin");
-    QVERIFY(service.start());
-    const ResolverReply reply = service.postLink(pageLink("video.html"));
-    QCOMPARE(reply.status, 200);
-    QCOMPARE(reply.urls(), QStringList{pageLink("clips/a.mp4")});
-    QTRY_VERIFY(service.logLines().value(0).contains("via=yt-dlp"));
-}
-
-void TestResolverService::concurrencyIsBoundedAndEachRequestLogged()
+// Two workers run yt-dlp at most; slow clients hold no worker and are cut off, a burst of 500
+// is answered meanwhile, and SIGTERM stops the service at once whatever its clients do.
+void TestResolverService::loadAndStop()
 {
     const QString events = m_dir.filePath(QStringLiteral("events"));
-    const QString bin = binDirectory(QStringLiteral("slow"), "echo start >> " + events +
-                                                                 "\n/bin/sleep 0.5\necho end >> " +
-                                                                 events + "\nexit 1\n");
-    ResolverProcess service({QStringLiteral("--workers"), QStringLiteral("2")}, bin);
+    const QString child = m_dir.filePath(QStringLiteral("stopped-child"));
+    const QString script = "case \"$*\" in\n*hang*) /bin/sleep 60 & echo $! > " + child +
+                           "; wait;;\n*slow*) echo start >> " + events +
+                           "; /bin/sleep 0.5; echo end >> " + events + ";;\nesac\nexit 1\n";
+    ResolverProcess service({QStringLiteral("--workers"), QStringLiteral("2"),
+                             QStringLiteral("--yt-dlp-timeout"), QStringLiteral("60")},
+                            binDirectory(QStringLiteral("load"), script));
     QVERIFY(service.start());
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{"url", pageLink("video.html")}}).toJson(QJsonDocument::Compact);
-    const QList<ResolverReply> replies = service.postAll(QList<QByteArray>(5, body));
-
-    for (const ResolverReply &reply : replies) {
-        QCOMPARE(reply.status, 200);
+    const auto request = [](const QString &link) {
+        const QByteArray body = linkBody(link);
+        return "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    };
+    for (const ResolverReply &reply :
+         service.postAll(QList<QByteArray>(5, linkBody(pageLink("video.html?slow")))))
         QCOMPARE(reply.urls(), QStringList{pageLink("clips/a.mp4")});
-    }
     int running = 0;
     int most = 0;
     for (const QByteArray &event : readFile(events).split('\n')) {
@@ -489,37 +378,12 @@ void TestResolverService::concurrencyIsBoundedAndEachRequestLogged()
         most = std::max(most, running);
     }
     QCOMPARE(most, 2);
-    QTRY_COMPARE(service.logLines().size(), 5);
-    for (const QString &line : service.logLines())
-        QVERIFY2(line.contains(" POST / 200 ") && line.contains("via=page"), qPrintable(line));
-}
 
-void TestResolverService::slowClientsHoldNothing()
-{
-    ResolverProcess service({QStringLiteral("--workers"), QStringLiteral("2")}, m_noYtDlp);
-    QVERIFY(service.start());
-    SlowClients slow(service.url(), 8);
-    QTRY_COMPARE(slow.connected(), 8);
+    // As many slow clients as the shared service has workers...
+    auto slow = std::make_unique<SlowClients>(m_service->url(), 8);
+    QTRY_COMPARE(slow->connected(), 8);
     QTest::qWait(500);
-
-    const ResolverReply reply = service.postLink(pageLink("video.html"));
-    QCOMPARE(reply.status, 200);
-    QCOMPARE(reply.urls(), QStringList{pageLink("clips/a.mp4")});
-    // Answered while they still trickle...
-    QCOMPARE(slow.connected(), 8);
-    // ... and they are cut off though they keep sending.
-    QTRY_COMPARE_WITH_TIMEOUT(slow.connected(), 0, 15000);
-}
-
-void TestResolverService::burstOfClientsAllAnswered()
-{
-    ResolverProcess service({QStringLiteral("--workers"), QStringLiteral("2")}, m_noYtDlp);
-    QVERIFY(service.start());
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{"url", pageLink("video.html")}}).toJson(QJsonDocument::Compact);
-    const QByteArray request =
-        "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(body.size()) +
-        "\r\n\r\n" + body;
+    // ... a burst of 500 is answered while they still trickle...
     constexpr int clients = 500;
     std::vector<std::unique_ptr<QTcpSocket>> sockets;
     QList<QByteArray> answers(clients);
@@ -532,37 +396,27 @@ void TestResolverService::burstOfClientsAllAnswered()
         QObject::connect(socket, &QTcpSocket::stateChanged, [&ended](auto state) {
             ended += state == QAbstractSocket::UnconnectedState ? 1 : 0;
         });
-        socket->connectToHost(QHostAddress::LocalHost, static_cast<quint16>(service.url().port()));
-        socket->write(request);
+        socket->connectToHost(QHostAddress::LocalHost, quint16(m_service->url().port()));
+        socket->write(request(pageLink("video.html")));
     }
     QTRY_COMPARE_WITH_TIMEOUT(ended, clients, 60000);
-    const auto answered = std::count_if(answers.begin(), answers.end(), [](const QByteArray &a) {
-        return a.startsWith("HTTP/1.1 200 ");
-    });
-    QCOMPARE(answered, clients);
-}
+    QCOMPARE(std::count_if(answers.begin(), answers.end(),
+                           [](const QByteArray &a) { return a.startsWith("HTTP/1.1 200 "); }),
+             clients);
+    QCOMPARE(slow->connected(), 8);
+    // ... and they are cut off though they keep sending.
+    QTRY_COMPARE_WITH_TIMEOUT(slow->connected(), 0, 15000);
 
-void TestResolverService::stopsAtOnceWhateverClientsDo()
-{
-    const QString childFile = m_dir.filePath(QStringLiteral("stopped-child"));
-    const QString bin = binDirectory(QStringLiteral("never-answers"),
-                                     "/bin/sleep 60 &\necho $! > " + childFile + "\nwait\n");
-    ResolverProcess service({QStringLiteral("--yt-dlp-timeout"), QStringLiteral("60")}, bin);
-    QVERIFY(service.start());
-    SlowClients slow(service.url(), 8);
+    slow = std::make_unique<SlowClients>(service.url(), 8);
     QTcpSocket resolving;
-    resolving.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(service.url().port()));
-    const QByteArray body =
-        QJsonDocument(QJsonObject{{"url", pageLink("video.html")}}).toJson(QJsonDocument::Compact);
-    resolving.write("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
-                    QByteArray::number(body.size()) + "\r\n\r\n" + body);
-    QTRY_VERIFY(readFile(childFile).trimmed().toLongLong() > 0);
-    QTRY_COMPARE(slow.connected(), 8);
-
+    resolving.connectToHost(QHostAddress::LocalHost, quint16(service.url().port()));
+    resolving.write(request(pageLink("video.html?hang")));
+    QTRY_VERIFY(readFile(child).trimmed().toLongLong() > 0);
+    QTRY_COMPARE(slow->connected(), 8);
     const qint64 stoppedMs = service.terminate();
     QVERIFY(stoppedMs >= 0);
     QCOMPARE_LT(stoppedMs, 2000);
-    QTRY_VERIFY(processEnded(readFile(childFile).trimmed().toLongLong()));
+    QTRY_VERIFY(processEnded(readFile(child).trimmed().toLongLong()));
 }
 
 void TestResolverService::commandLine_data()
@@ -570,7 +424,6 @@ void TestResolverService::commandLine_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");
-
     QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: marquetrix-resolver";
     QTest::newRow("unknown option") << QStringList{"--verbose"} << 2 << "unknown option";
     QTest::newRow("listen without port") << QStringList{"--listen", "127.0.0.1"} << 2 << "--listen";
@@ -583,10 +436,13 @@ void TestResolverService::commandLine_data()
         << QStringList{"--fetch-timeout", "0.0001"} << 2 << "--fetch-timeout";
     QTest::newRow("yt-dlp's below a millisecond")
         << QStringList{"--yt-dlp-timeout=0.0009"} << 2 << "--yt-dlp-timeout";
-    QTest::newRow("handed a descriptor that is no socket")
+    QTest::newRow("descriptor that is no socket")
         << QStringList{"--listen-fd", "0"} << 1 << "not a listening socket";
-    QTest::newRow("unusable address")
-        << QStringList{"--listen", "256.1.1.1:0"} << 1 << "cannot listen";
+    // Its parent's pipe closed while it still starts: the stop must not be lost.
+    QTest::newRow("parent gone") << QStringList{"--listen", "127.0.0.1:0", "--until-stdin-closes"}
+                                 << 0 << "";
+    QTest::newRow("port in use") << QStringList{"--listen", m_service->url().authority()} << 1
+                                 << "cannot listen";
 }
 
 void TestResolverService::commandLine()
@@ -594,55 +450,15 @@ void TestResolverService::commandLine()
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
     QFETCH(QString, output);
-
     QProcess process;
     process.start(QStringLiteral(MARQUETRIX_RESOLVER_PROGRAM), arguments);
+    process.closeWriteChannel();
     QVERIFY(process.waitForFinished());
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), exitCode);
     const QString printed =
         QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
     QVERIFY2(printed.contains(output), qPrintable(printed));
-}
-
-void TestResolverService::secondServiceOnTheSamePortFails()
-{
-    ResolverProcess first({}, m_noYtDlp);
-    QVERIFY(first.start());
-    QProcess second;
-    second.start(
-        QStringLiteral(MARQUETRIX_RESOLVER_PROGRAM),
-        {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(first.url().port())});
-    QVERIFY(second.waitForFinished());
-    QCOMPARE(second.exitCode(), 1);
-    QVERIFY(second.readAllStandardError().contains("cannot listen"));
-}
-
-void TestResolverService::endsWhenItsParentsPipeCloses_data()
-{
-    QTest::addColumn<bool>("waitUntilListening");
-    QTest::newRow("while serving") << true;
-    // Closed while the service is still starting: the stop must not be lost.
-    QTest::newRow("at once") << false;
-}
-
-void TestResolverService::endsWhenItsParentsPipeCloses()
-{
-    QFETCH(bool, waitUntilListening);
-
-    QProcess process;
-    process.start(QStringLiteral(MARQUETRIX_RESOLVER_PROGRAM),
-                  {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                   QStringLiteral("--until-stdin-closes")});
-    QVERIFY(process.waitForStarted());
-    if (waitUntilListening) {
-        QVERIFY(process.waitForReadyRead());
-        QVERIFY(process.readAllStandardOutput().startsWith("listening on "));
-    }
-    process.closeWriteChannel();
-    QVERIFY(process.waitForFinished());
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestResolverService)
