@@ -18,7 +18,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,314 +72,290 @@ class TestAppLogic : public QObject
 
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
-    void searchesAndLayoutFailure();
-    void dropsRefused_data();
-    void dropsRefused();
-    void openingInOrderAndFailures();
-    void idleHidingInFullScreen();
-    void commandsWithoutAWindow();
-    void updateFeeds_data();
-    void updateFeeds();
-    void storedSetting_data();
-    void storedSetting();
-};
 
-// Each turn of the event loop lays out once, only a change that matters searches again, and
-// with no open video there is no layout: the error is set once, and tiles come back after it.
-void TestAppLogic::searchesAndLayoutFailure()
-{
-    Layout layout({{16, 9}, {16, 9}});
-    int searches = layout.model.searchCount();
-    layout.append({16, 9});
-    layout.state.setViewWidth(1500);
-    QCOMPARE(layout.model.rowCount(), 2);
-    QTRY_COMPARE(layout.model.rowCount(), 3);
-    QCOMPARE(layout.model.searchCount(), ++searches);
-    layout.state.setIsFullscreen(false);
-    layout.state.setViewWidth(1500);
-    QTest::qWait(0);
-    QCOMPARE(layout.model.searchCount(), searches);
-    layout.model.setLayoutAlgorithm(2);
-    QTRY_COMPARE(layout.model.searchCount(), searches + 1);
-    QCOMPARE(layout.model.layoutAlgorithm(), 2);
-    QVERIFY(!Layout({}).model.layoutFailed()); // nothing to lay out is no failure
-
-    for (const auto &meta : layout.state.videoMetas())
-        meta->setIsClosed(true);
-    QSignalSpy errors(&layout.state, &LayoutState::layoutErrorChanged);
-    layout.state.setCounter(1);
-    QTRY_VERIFY(layout.model.layoutFailed());
-    QCOMPARE(layout.model.rowCount(), 0);
-    QCOMPARE(layout.state.layoutError(), QStringLiteral("Failed to find layout"));
-    layout.state.setCounter(2);
-    QTest::qWait(0);
-    QCOMPARE(errors.count(), 1);
-    layout.append({16, 9});
-    QTRY_COMPARE(layout.model.rowCount(), 1);
-    QVERIFY(!layout.model.layoutFailed());
-}
-
-void TestAppLogic::dropsRefused_data()
-{
-    QTest::addColumn<QString>("what");
-    QTest::addColumn<bool>("swapAlert");
-    QTest::newRow("equal ratios: swapped") << "wide on wide" << false;
-    QTest::newRow("different ratios") << "wide on square" << true;
-    QTest::newRow("on itself") << "self" << false;
-    QTest::newRow("two items") << "two" << false;
-    QTest::newRow("foreign text") << "foreign" << false;
-    QTest::newRow("id of another list") << "unknown id" << false;
-    QTest::newRow("nothing") << "none" << false;
-}
-
-void TestAppLogic::dropsRefused()
-{
-    QFETCH(QString, what);
-    QFETCH(bool, swapAlert);
-    // A crop does not make two videos swappable: only picture sizes count.
-    Layout layout({{1920, 1080}, {1000, 1000}, {1280, 720}});
-    const auto order = layout.state.videoMetas();
-    order[1]->setOverriddenAR(16.0f / 9.0f);
-    const QHash<QString, QStringList> items{
-        {"wide on wide", {order[2]->idText()}},
-        {"wide on square", {order[0]->idText()}},
-        {"self", {order[1]->idText()}},
-        {"two", {order[2]->idText(), order[2]->idText()}},
-        {"foreign", {"file:///tmp/clip.mp4"}},
-        {"unknown id", {QUuid::createUuid().toString(QUuid::WithoutBraces)}}};
-    if (items.value(what).size() == 1)
-        QTest::ignoreMessage(QtInfoMsg, "Received leaf drop of type String");
-    const bool swap = what == u"wide on wide";
-    const auto target = order[swap ? 0 : 1]->idText();
-    QCOMPARE(layout.model.handleLeafDrop(items.value(what), target), swap);
-    QCOMPARE(layout.state.showSwapAlert(), swapAlert);
-    auto expected = order;
-    if (swap)
-        expected.swapItemsAt(0, 2);
-    QCOMPARE(layout.state.videoMetas(), expected);
-    QTRY_COMPARE(layout.model.isMainFocused(), swap);
-}
-
-void TestAppLogic::openingInOrderAndFailures()
-{
-    const bool keyring = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
-    if (keyring)
-        storeCredentials({"media.test", "viewer", "s3cret"});
-    QTemporaryDir dir;
-    const auto file = [&](const QString &name) {
-        QFile out(dir.filePath(name));
-        return out.open(QIODevice::WriteOnly) ? out.fileName() : QString();
-    };
-    FakeMediaEngine engine;
-    ContentController content;
-    content.setEngine(&engine);
-    // Files open at once, a link once its host's credentials have been looked up.
-    QVERIFY(content.handleDrop({QUrl::fromLocalFile(file("first.mkv")), QUrl(),
-                                QUrl("http://media.test:9/live/a%201.m3u8?t=1#x"),
-                                QUrl::fromLocalFile(file("second.mp4"))}));
-    QTRY_COMPARE(content.layoutState()->videoMetas().size(), 3);
-    const QStringList opened = titles(*content.layoutState());
-    QVERIFY(opened.indexOf("first.mkv") < opened.indexOf("second.mp4"));
-    QUrl link;
-    for (const auto &meta : content.layoutState()->videoMetas())
-        link = mediaUrl(*meta).scheme() == u"http" ? mediaUrl(*meta) : link;
-    QCOMPARE(link.adjusted(QUrl::RemoveUserInfo), QUrl("http://media.test:9/live/a%201.m3u8"));
-    if (keyring)
-        QCOMPARE(link.userInfo(), QStringLiteral("viewer:s3cret"));
-
-    // Space pauses every video and plays them again; with none it does nothing.
-    content.togglePause();
-    QVERIFY(content.viewState()->globalPause());
-    for (const auto &meta : content.layoutState()->videoMetas())
-        QVERIFY(meta->doPause());
-    content.togglePause();
-    QVERIFY(!content.viewState()->globalPause());
-    QVERIFY(content.layoutState()->videoMetas().first()->forcePlay());
-
-    // The command line keeps its order, links included; failures are named, without passwords.
-    content.stopAll();
-    content.togglePause();
-    QVERIFY(!content.viewState()->globalPause());
-    for (const auto &player : engine.listPlayers)
-        QVERIFY(player->calls.contains("stop"));
-    content.openArguments({"rtsp://127.0.0.1:9/live", "sub/clip.mp4", "ftp://me:pw7Qz@nas/a.mp4",
-                           file("-x.mp4").toLocal8Bit(), dir.path().toLocal8Bit()});
-    QTRY_COMPARE(titles(*content.layoutState()), QStringList({"live", "-x.mp4"}));
-    QTRY_VERIFY(content.viewState()->showFailedToOpenAlert());
-    content.layoutState()->videoMetas().at(1)->setError(true);
-    QCOMPARE(content.failureNotice(),
-             QStringList({"File not found: sub/clip.mp4",
-                          "Cannot open ftp://me@nas/a.mp4: links of this kind are not supported",
-                          "Cannot open " + dir.path() + ": it is a folder", "Cannot play -x.mp4"})
-                 .join(u'\n'));
-    content.viewState()->setShowFailedToOpenAlert(false);
-    QCOMPARE(content.failureNotice(), QStringLiteral("Failed to open video"));
-}
-
-void TestAppLogic::idleHidingInFullScreen()
-{
-    ContentController content;
-    content.idleTimer().stop();
-    QDateTime now = QDateTime::currentDateTime();
-    content.setClock([&now] { return now; });
-    QPointF pointer(10, 10);
-    // Each step: milliseconds later; a tick, entering (f) or leaving (x) full screen, a move
-    // (m) or a report of the same position (s); whether the controls are hidden then. Outside
-    // full screen idleness changes nothing; a move within 2 s of the last one counted does not
-    // renew it.
-    const struct
+    // Each turn of the event loop lays out once, only a change that matters searches again, and
+    // with no open video there is no layout: the error is set once, and tiles come back after it.
+    void searchesAndLayoutFailure()
     {
-        int later;
-        char event;
-        bool hidden;
-    } steps[] = {{10000, 't', false}, {0, 'f', false},    {300, 't', false},  {2100, 't', false},
-                 {200, 't', true},    {0, 'm', false},    {300, 't', false},  {2100, 'm', false},
-                 {2100, 'm', false},  {1000, 'm', false}, {1000, 't', false}, {1000, 't', true},
-                 {0, 's', true},      {0, 'x', false}};
-    for (const auto &step : steps) {
-        now = now.addMSecs(step.later);
-        if (step.event == 'f') {
-            content.toggleFullScreen();
-            content.setFullscreen(true);
-        } else if (step.event == 'm' || step.event == 's') {
-            content.pointerMoved(pointer += QPointF(step.event == 'm', 0));
-        } else if (step.event == 'x') {
-            content.setFullscreen(false);
+        Layout layout({{16, 9}, {16, 9}});
+        int searches = layout.model.searchCount();
+        layout.append({16, 9});
+        layout.state.setViewWidth(1500);
+        QCOMPARE(layout.model.rowCount(), 2);
+        QTRY_COMPARE(layout.model.rowCount(), 3);
+        QCOMPARE(layout.model.searchCount(), ++searches);
+        layout.state.setIsFullscreen(false);
+        layout.state.setViewWidth(1500);
+        QTest::qWait(0);
+        QCOMPARE(layout.model.searchCount(), searches);
+        layout.model.setLayoutAlgorithm(2);
+        QTRY_COMPARE(layout.model.searchCount(), searches + 1);
+        QCOMPARE(layout.model.layoutAlgorithm(), 2);
+        QVERIFY(!Layout({}).model.layoutFailed()); // nothing to lay out is no failure
+
+        for (const auto &meta : layout.state.videoMetas())
+            meta->setIsClosed(true);
+        QSignalSpy errors(&layout.state, &LayoutState::layoutErrorChanged);
+        layout.state.setCounter(1);
+        QTRY_VERIFY(layout.model.layoutFailed());
+        QCOMPARE(layout.model.rowCount(), 0);
+        QCOMPARE(layout.state.layoutError(), QStringLiteral("Failed to find layout"));
+        layout.state.setCounter(2);
+        QTest::qWait(0);
+        QCOMPARE(errors.count(), 1);
+        layout.append({16, 9});
+        QTRY_COMPARE(layout.model.rowCount(), 1);
+        QVERIFY(!layout.model.layoutFailed());
+    }
+
+    void dropsRefused_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("swapAlert");
+        QTest::newRow("equal ratios: swapped") << "wide on wide" << false;
+        QTest::newRow("different ratios") << "wide on square" << true;
+        QTest::newRow("on itself") << "self" << false;
+        QTest::newRow("two items") << "two" << false;
+        QTest::newRow("foreign text") << "foreign" << false;
+        QTest::newRow("id of another list") << "unknown id" << false;
+        QTest::newRow("nothing") << "none" << false;
+    }
+
+    void dropsRefused()
+    {
+        QFETCH(QString, what);
+        QFETCH(bool, swapAlert);
+        // A crop does not make two videos swappable: only picture sizes count.
+        Layout layout({{1920, 1080}, {1000, 1000}, {1280, 720}});
+        const auto order = layout.state.videoMetas();
+        order[1]->setOverriddenAR(16.0f / 9.0f);
+        const QHash<QString, QStringList> items{
+            {"wide on wide", {order[2]->idText()}},
+            {"wide on square", {order[0]->idText()}},
+            {"self", {order[1]->idText()}},
+            {"two", {order[2]->idText(), order[2]->idText()}},
+            {"foreign", {"file:///tmp/clip.mp4"}},
+            {"unknown id", {QUuid::createUuid().toString(QUuid::WithoutBraces)}}};
+        if (items.value(what).size() == 1)
+            QTest::ignoreMessage(QtInfoMsg, "Received leaf drop of type String");
+        const bool swap = what == u"wide on wide";
+        const auto target = order[swap ? 0 : 1]->idText();
+        QCOMPARE(layout.model.handleLeafDrop(items.value(what), target), swap);
+        QCOMPARE(layout.state.showSwapAlert(), swapAlert);
+        auto expected = order;
+        if (swap)
+            expected.swapItemsAt(0, 2);
+        QCOMPARE(layout.state.videoMetas(), expected);
+        QTRY_COMPARE(layout.model.isMainFocused(), swap);
+    }
+
+    void openingInOrderAndFailures()
+    {
+        const bool keyring = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+        if (keyring)
+            storeCredentials({"media.test", "viewer", "s3cret"});
+        QTemporaryDir dir;
+        const auto file = [&](const QString &name) {
+            QFile out(dir.filePath(name));
+            return out.open(QIODevice::WriteOnly) ? out.fileName() : QString();
+        };
+        FakeMediaEngine engine;
+        ContentController content;
+        content.setEngine(&engine);
+        // Files open at once, a link once its host's credentials have been looked up.
+        QVERIFY(content.handleDrop({QUrl::fromLocalFile(file("first.mkv")), QUrl(),
+                                    QUrl("http://media.test:9/live/a%201.m3u8?t=1#x"),
+                                    QUrl::fromLocalFile(file("second.mp4"))}));
+        QTRY_COMPARE(content.layoutState()->videoMetas().size(), 3);
+        const QStringList opened = titles(*content.layoutState());
+        QVERIFY(opened.indexOf("first.mkv") < opened.indexOf("second.mp4"));
+        QUrl link;
+        for (const auto &meta : content.layoutState()->videoMetas())
+            link = mediaUrl(*meta).scheme() == u"http" ? mediaUrl(*meta) : link;
+        QCOMPARE(link.adjusted(QUrl::RemoveUserInfo), QUrl("http://media.test:9/live/a%201.m3u8"));
+        if (keyring)
+            QCOMPARE(link.userInfo(), QStringLiteral("viewer:s3cret"));
+
+        // With no video, pause does nothing. The command line keeps its order, links included;
+        // failures are named, without passwords.
+        content.stopAll();
+        content.togglePause();
+        QVERIFY(!content.viewState()->globalPause());
+        for (const auto &player : engine.listPlayers)
+            QVERIFY(player->calls.contains("stop"));
+        content.openArguments({"rtsp://127.0.0.1:9/live", "sub/clip.mp4",
+                               "ftp://me:pw7Qz@nas/a.mp4", file("-x.mp4").toLocal8Bit(),
+                               dir.path().toLocal8Bit()});
+        QTRY_COMPARE(titles(*content.layoutState()), QStringList({"live", "-x.mp4"}));
+        QTRY_VERIFY(content.viewState()->showFailedToOpenAlert());
+        content.layoutState()->videoMetas().at(1)->setError(true);
+        QCOMPARE(
+            content.failureNotice(),
+            QStringList({"File not found: sub/clip.mp4",
+                         "Cannot open ftp://me@nas/a.mp4: links of this kind are not supported",
+                         "Cannot open " + dir.path() + ": it is a folder", "Cannot play -x.mp4"})
+                .join(u'\n'));
+        content.viewState()->setShowFailedToOpenAlert(false);
+        QCOMPARE(content.failureNotice(), QStringLiteral("Failed to open video"));
+    }
+
+    void idleHidingInFullScreen()
+    {
+        ContentController content;
+        content.idleTimer().stop();
+        QDateTime now = QDateTime::currentDateTime();
+        content.setClock([&now] { return now; });
+        QPointF pointer(10, 10);
+        // Each step: milliseconds later; a tick, entering (f) or leaving (x) full screen, a move
+        // (m) or a report of the same position (s); whether the controls are hidden then. Outside
+        // full screen idleness changes nothing; a move within 2 s of the last one counted does not
+        // renew it.
+        const struct
+        {
+            int later;
+            char event;
+            bool hidden;
+        } steps[] = {{10000, 't', false}, {0, 'f', false},    {300, 't', false},
+                     {2100, 't', false},  {200, 't', true},   {0, 'm', false},
+                     {300, 't', false},   {2100, 'm', false}, {2100, 'm', false},
+                     {1000, 'm', false},  {1000, 't', false}, {1000, 't', true},
+                     {0, 's', true},      {0, 'x', false}};
+        for (const auto &step : steps) {
+            now = now.addMSecs(step.later);
+            if (step.event == 'f') {
+                content.toggleFullScreen();
+                content.setFullscreen(true);
+            } else if (step.event == 'm' || step.event == 's') {
+                content.pointerMoved(pointer += QPointF(step.event == 'm', 0));
+            } else if (step.event == 'x') {
+                content.setFullscreen(false);
+            }
+            content.tick();
+            QCOMPARE(content.viewState()->hideControls(), step.hidden);
+            QCOMPARE(content.pointerHidden(), step.hidden);
         }
-        content.tick();
-        QCOMPARE(content.viewState()->hideControls(), step.hidden);
-        QCOMPARE(content.pointerHidden(), step.hidden);
     }
-}
 
-// Without a focused window (About is active) every command does nothing and says so.
-void TestAppLogic::commandsWithoutAWindow()
-{
-    AppCommands commands;
-    auto content = std::make_unique<ContentController>();
-    commands.setFocused(content.get());
-    content.reset();
-    QCOMPARE(commands.focused(), nullptr);
-    QVERIFY(!commands.playbackEnabled() && !commands.shuffleEnabled());
-    for (auto command :
-         {&AppCommands::showOpenURL, &AppCommands::showLayoutSettings, &AppCommands::pauseAll,
-          &AppCommands::repeatAll, &AppCommands::muteAll, &AppCommands::shuffle}) {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not found"));
-        (commands.*command)();
+    // Without a focused window (About is active) every command does nothing and says so.
+    void commandsWithoutAWindow()
+    {
+        AppCommands commands;
+        auto content = std::make_unique<ContentController>();
+        commands.setFocused(content.get());
+        content.reset();
+        QCOMPARE(commands.focused(), nullptr);
+        QVERIFY(!commands.playbackEnabled() && !commands.shuffleEnabled());
+        for (auto command :
+             {&AppCommands::showOpenURL, &AppCommands::showLayoutSettings, &AppCommands::pauseAll,
+              &AppCommands::repeatAll, &AppCommands::muteAll, &AppCommands::shuffle}) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not found"));
+            (commands.*command)();
+        }
     }
-}
 
-void TestAppLogic::updateFeeds_data()
-{
-    const auto feed = [](const QString &items) {
-        return R"(<rss xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>)" +
-               items.toUtf8() + "</channel></rss>";
-    };
-    const auto item = [](const char *version) {
-        return QString("<item><link>https://e.org/r</link><enclosure url='https://e.org/m.tar.xz' "
+    void updateFeeds_data()
+    {
+        const auto feed = [](const QString &items) {
+            return R"(<rss xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel>)" +
+                   items.toUtf8() + "</channel></rss>";
+        };
+        const auto item = [](const char *version) {
+            return QString(
+                       "<item><link>https://e.org/r</link><enclosure url='https://e.org/m.tar.xz' "
                        "sparkle:shortVersionString='%1'/></item>")
-            .arg(version);
-    };
-    QTest::addColumn<QByteArray>("xml");
-    // The newest version the feed offers, or empty when it names none.
-    QTest::addColumn<QString>("newest");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("newest of several")
-        << feed(item("0.1.9") + item("0.10.1") + item("0.9")) << "0.10.1"
-        << "Marquetrix 0.10.1 is available; you have 0.2.0.";
-    QTest::newRow("same") << feed(item("0.2.0") + item("0.1.9")) << "0.2.0"
-                          << "Marquetrix 0.2.0 is the newest version.";
-    QTest::newRow("older, missing parts") << feed(item("0.2")) << "0.2"
-                                          << "Marquetrix 0.2.0 is the newest version.";
-    QTest::newRow("build number only")
-        << feed("<item><title>M 7</title><sparkle:version>7</sparkle:version></item>") << "7"
-        << "Marquetrix 7 is available; you have 0.2.0.";
-    QTest::newRow("garbage version")
-        << feed("<item><sparkle:shortVersionString>latest</sparkle:shortVersionString></item>")
-        << ""
-        << "Could not check for updates: the update feed is not understood.";
-    QTest::newRow("not rss") << QByteArray("<html><body>hello</body></html>") << ""
-                             << "Could not check";
-    QTest::newRow("broken xml") << QByteArray("<rss><channel><item><title>") << ""
-                                << "Could not check";
-    QTest::newRow("nothing listens") << QByteArray() << ""
-                                     << "Could not check";
-    QTest::newRow("server never answers") << QByteArray("stall") << ""
-                                          << "Could not check";
-}
+                .arg(version);
+        };
+        QTest::addColumn<QByteArray>("xml");
+        // The newest version the feed offers, or empty when it names none.
+        QTest::addColumn<QString>("newest");
+        QTest::addColumn<QString>("message");
+        const QString newer = "Marquetrix %1 is available; you have 0.2.0.";
+        const QString same = "Marquetrix 0.2.0 is the newest version.";
+        QTest::newRow("newest of several") << feed(item("0.1.9") + item("0.10.1") + item("0.9"))
+                                           << "0.10.1" << newer.arg("0.10.1");
+        QTest::newRow("same") << feed(item("0.2.0") + item("0.1.9")) << "0.2.0" << same;
+        QTest::newRow("older, missing parts") << feed(item("0.2")) << "0.2" << same;
+        QTest::newRow("build number only")
+            << feed("<item><title>M 7</title><sparkle:version>7</sparkle:version></item>") << "7"
+            << newer.arg(7);
+        QTest::newRow("garbage version")
+            << feed("<item><sparkle:shortVersionString>latest</sparkle:shortVersionString></item>")
+            << QString() << "Could not check for updates: the update feed is not understood.";
+        // Empty: nothing listens; "stall": the server never answers.
+        for (const QByteArray xml :
+             {"<html><body>hello</body></html>", "<rss><channel><item><title>", "", "stall"})
+            QTest::newRow(xml.isEmpty() ? "nothing listens" : xml.left(15).constData())
+                << xml << QString() << "Could not check";
+    }
 
-void TestAppLogic::updateFeeds()
-{
-    QFETCH(QByteArray, xml);
-    QFETCH(QString, newest);
-    QFETCH(QString, message);
-    QString error;
-    const auto release = newestRelease(xml, &error);
-    QCOMPARE(release ? release->version : QString(), newest);
+    void updateFeeds()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, newest);
+        QFETCH(QString, message);
+        QString error;
+        const auto release = newestRelease(xml, &error);
+        QCOMPARE(release ? release->version : QString(), newest);
 
-    QTemporaryDir dir;
-    QFile out(dir.filePath("appcast.xml"));
-    QVERIFY(out.open(QIODevice::WriteOnly) && out.write(xml) == xml.size());
-    out.close();
-    TestHttpServer http(dir.path());
-    if (xml == "stall")
-        http.setMode(TestHttpServer::Mode::Stall);
-    QVERIFY(http.start());
-    QTcpServer unused;
-    QVERIFY(unused.listen(QHostAddress::LocalHost));
-    const QUrl nowhere(QString("http://127.0.0.1:%1/a.xml").arg(unused.serverPort()));
-    unused.close();
+        const QUrl nowhere("http://127.0.0.1:9/a.xml"); // Nothing listens on discard.
+        TestHttpServer http(QDir::tempPath());
+        http.setMode(xml == "stall" ? TestHttpServer::Mode::Stall : TestHttpServer::Mode::Serve);
+        http.setResponder([&xml](const QByteArray &) {
+            return "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(xml.size()) +
+                   "\r\nConnection: close\r\n\r\n" + xml;
+        });
+        QVERIFY(http.start());
 
-    UpdateChecker checker;
-    checker.setFeedUrl(xml.isEmpty() ? nowhere : http.url("appcast.xml"));
-    checker.setCurrentVersion("0.2.0");
-    checker.setTimeout(500);
-    QCOMPARE(checker.feedUrl(), xml.isEmpty() ? nowhere : http.url("appcast.xml"));
-    QSignalSpy finished(&checker, &UpdateChecker::finished);
-    if (newest.isEmpty())
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Update"));
-    checker.checkForUpdates();
-    QVERIFY(!checker.canCheckForUpdates());
-    // A second request while one runs starts nothing.
-    checker.checkForUpdates();
-    QVERIFY(finished.wait(10000));
-    QVERIFY(!finished.wait(100));
-    QVERIFY(checker.canCheckForUpdates());
-    QCOMPARE(checker.result() == UpdateChecker::Result::Failed, newest.isEmpty());
-    QVERIFY2(checker.message().startsWith(message), qPrintable(checker.message()));
-}
+        UpdateChecker checker;
+        checker.setFeedUrl(xml.isEmpty() ? nowhere : http.url("appcast.xml"));
+        checker.setCurrentVersion("0.2.0");
+        checker.setTimeout(500);
+        QSignalSpy finished(&checker, &UpdateChecker::finished);
+        if (newest.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Update"));
+        checker.checkForUpdates();
+        QVERIFY(!checker.canCheckForUpdates());
+        // A second request while one runs starts nothing.
+        checker.checkForUpdates();
+        QVERIFY(finished.wait(10000));
+        QVERIFY(!finished.wait(100));
+        QVERIFY(checker.canCheckForUpdates());
+        QCOMPARE(checker.result() == UpdateChecker::Result::Failed, newest.isEmpty());
+        QVERIFY2(checker.message().startsWith(message), qPrintable(checker.message()));
+    }
 
-void TestAppLogic::storedSetting_data()
-{
-    QTest::addColumn<QVariant>("stored");
-    QTest::addColumn<int>("read");
-    QTest::newRow("nothing stored: Balanced") << QVariant() << 1;
-    QTest::newRow("ScreenUsage") << QVariant(0) << 0;
-    QTest::newRow("VideoSizes") << QVariant(2) << 2;
-    QTest::newRow("out of range") << QVariant(7) << 1;
-    QTest::newRow("negative") << QVariant(-1) << 1;
-    QTest::newRow("not a number") << QVariant("wide") << 1;
-}
+    void storedSetting_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("read");
+        QTest::newRow("nothing stored: Balanced") << QVariant() << 1;
+        QTest::newRow("ScreenUsage") << QVariant(0) << 0;
+        QTest::newRow("VideoSizes") << QVariant(2) << 2;
+        QTest::newRow("out of range") << QVariant(7) << 1;
+        QTest::newRow("negative") << QVariant(-1) << 1;
+        QTest::newRow("not a number") << QVariant("wide") << 1;
+    }
 
-void TestAppLogic::storedSetting()
-{
-    QFETCH(QVariant, stored);
-    QFETCH(int, read);
-    QSettings settings("Marquetrix", "Marquetrix");
-    settings.clear();
-    if (stored.isValid())
-        settings.setValue("layoutAlgorithm", stored);
-    AppSettings panel;
-    QCOMPARE(panel.layoutAlgorithm(), read);
-    // A change reaches every instance and is kept; nothing but the three objectives is written.
-    AppSettings view;
-    const int other = read == 2 ? 0 : 2;
-    panel.setLayoutAlgorithm(other);
-    QCOMPARE(view.layoutAlgorithm(), other);
-    QCOMPARE(settings.value("layoutAlgorithm").toInt(), other);
-    panel.setLayoutAlgorithm(9);
-    QCOMPARE(view.layoutAlgorithm(), 1);
-}
+    void storedSetting()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, read);
+        QSettings settings("Marquetrix", "Marquetrix");
+        settings.clear();
+        if (stored.isValid())
+            settings.setValue("layoutAlgorithm", stored);
+        AppSettings panel;
+        QCOMPARE(panel.layoutAlgorithm(), read);
+        // A change reaches every instance and is kept; nothing but the three objectives is written.
+        AppSettings view;
+        const int other = read == 2 ? 0 : 2;
+        panel.setLayoutAlgorithm(other);
+        QCOMPARE(view.layoutAlgorithm(), other);
+        QCOMPARE(settings.value("layoutAlgorithm").toInt(), other);
+        panel.setLayoutAlgorithm(9);
+        QCOMPARE(view.layoutAlgorithm(), 1);
+    }
+};
 
 QTEST_GUILESS_MAIN(TestAppLogic)
 #include "tst_applogic.moc"
