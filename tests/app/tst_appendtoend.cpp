@@ -186,10 +186,10 @@ private slots:
         // A line the log must hold: the notice's text for an item that failed.
         QTest::addColumn<QByteArray>("logged");
         const QByteArray url = "file://" + m_dir.toPercentEncoding("/");
-        QTest::newRow("paths, a missing file between")
+        QTest::newRow("paths, a missing file and a folder between")
             << QList<QByteArray>{"--", QFile::encodeName(m_landscape), m_dir + "/missing.mp4",
-                                 m_dir + "/ portrait .mp4 "}
-            << 2 << "File not found: " + m_dir + "/missing.mp4";
+                                 m_dir, m_dir + "/ portrait .mp4 "}
+            << 2 << "Cannot open " + m_dir + ": it is a folder";
         QTest::newRow("file URLs, names not UTF-8, one of a missing file")
             << QList<QByteArray>{url + "/%E9t%E9.mp4", url + "/gone.mp4",
                                  url + "/%20portrait%20.mp4%20"}
@@ -197,9 +197,9 @@ private slots:
         QTest::newRow("rtsps link")
             << QList<QByteArray>{m_rtsps.url().toEncoded()} << 1 << QByteArray();
         // Run in the clips' folder: relative paths, and one that names no file (not a host).
-        QTest::newRow("relative paths, name not UTF-8")
-            << QList<QByteArray>{"sub/clip.mp4", "\xe9t\xe9.mp4"} << 1
-            << QByteArray("File not found: sub/clip.mp4");
+        QTest::newRow("relative paths, name not UTF-8, a link of a kind not played")
+            << QList<QByteArray>{"sub/clip.mp4", "\xe9t\xe9.mp4", "ftp://me:pw7Qz@nas/a.mp4"} << 1
+            << QByteArray("Cannot open ftp://me@nas/a.mp4: links of this kind are not supported");
     }
 
     void windowShowsTheClipsGiven()
@@ -242,8 +242,8 @@ private slots:
         // Tiles stand apart, side by side.
         for (qsizetype i = 1; i < ranges.size(); ++i)
             QVERIFY(ranges.at(i - 1).second < ranges.at(i).first);
-        // Nothing was taken for a web link.
-        QVERIFY2(!log.contains("https://"), log.constData());
+        // Nothing was taken for a web link, and no password is shown.
+        QVERIFY2(!log.contains("https://") && !log.contains("pw7Qz"), log.constData());
         QCOMPARE(app.state(), QProcess::Running);
         QVERIFY(stops(app));
     }
