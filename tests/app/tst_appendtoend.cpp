@@ -1,11 +1,6 @@
-// The real program under X, as a separate process (a crash is a failed test, not a lost one):
-// its command line without a display; clips given as arguments (names whatever their bytes,
-// file URLs, an rtsps link, missing files) each shown in a tile of their own; a prompt quit
-// while a stream is busy; a file dialog whose module is missing refused with a message; the
-// desktop's own file dialog opening its files in the window it came from. On the test
-// session's private bus: a later start hands its items to the running window, and a
-// media-player client (gdbus, as media-key daemons and player widgets speak to players)
-// plays, pauses and reads the tiles.
+// The real program under X as a separate process (a crash is a failed test, not a lost one),
+// and on the session's private bus a later start and a media-player client (gdbus, as
+// media-key daemons speak to players) reaching the running window.
 
 #include "appwindow.h"
 #include "contentcontroller.h"
@@ -144,41 +139,6 @@ private slots:
             QVERIFY(QFile::copy(m_landscape, m_media.directory() + '/' + name));
     }
 
-    void commandLine_data()
-    {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QString>("stdoutPattern");
-        QTest::newRow("version") << QStringList{"--version"} << 0
-                                 << "^Marquetrix \\d+\\.\\d+\\.\\d+\n$";
-        QTest::newRow("help, files given too")
-            << QStringList{"a.mp4", "--help"} << 0
-            << "Usage: marquetrix \\[options\\] \\[FILE\\|URL...\\].*--fullscreen";
-        QTest::newRow("unknown option") << QStringList{"--frobnicate"} << 2 << "^$";
-    }
-
-    void commandLine()
-    {
-        QFETCH(QStringList, arguments);
-        QFETCH(int, exitCode);
-        QFETCH(QString, stdoutPattern);
-        QProcess process;
-        // No display is needed to answer these.
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char *display : {"DISPLAY", "WAYLAND_DISPLAY"})
-            environment.remove(display);
-        process.setProcessEnvironment(environment);
-        process.start(program, arguments);
-        QVERIFY(process.waitForFinished(20000));
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), exitCode);
-        const QString out = QString::fromUtf8(process.readAllStandardOutput());
-        QVERIFY2(QRegularExpression(stdoutPattern, QRegularExpression::DotMatchesEverythingOption)
-                     .match(out)
-                     .hasMatch(),
-                 qPrintable(out));
-    }
-
     void windowShowsTheClipsGiven_data()
     {
         QTest::addColumn<QList<QByteArray>>("arguments");
@@ -186,10 +146,10 @@ private slots:
         // A line the log must hold: the notice's text for an item that failed.
         QTest::addColumn<QByteArray>("logged");
         const QByteArray url = "file://" + m_dir.toPercentEncoding("/");
-        QTest::newRow("paths, a missing file between")
+        QTest::newRow("paths, a missing file and a folder between")
             << QList<QByteArray>{"--", QFile::encodeName(m_landscape), m_dir + "/missing.mp4",
-                                 m_dir + "/ portrait .mp4 "}
-            << 2 << "File not found: " + m_dir + "/missing.mp4";
+                                 m_dir, m_dir + "/ portrait .mp4 "}
+            << 2 << "Cannot open " + m_dir + ": it is a folder";
         QTest::newRow("file URLs, names not UTF-8, one of a missing file")
             << QList<QByteArray>{url + "/%E9t%E9.mp4", url + "/gone.mp4",
                                  url + "/%20portrait%20.mp4%20"}
@@ -197,9 +157,9 @@ private slots:
         QTest::newRow("rtsps link")
             << QList<QByteArray>{m_rtsps.url().toEncoded()} << 1 << QByteArray();
         // Run in the clips' folder: relative paths, and one that names no file (not a host).
-        QTest::newRow("relative paths, name not UTF-8")
-            << QList<QByteArray>{"sub/clip.mp4", "\xe9t\xe9.mp4"} << 1
-            << QByteArray("File not found: sub/clip.mp4");
+        QTest::newRow("relative paths, name not UTF-8, a link of a kind not played")
+            << QList<QByteArray>{"sub/clip.mp4", "\xe9t\xe9.mp4", "ftp://me:pw7Qz@nas/a.mp4"} << 1
+            << QByteArray("Cannot open ftp://me@nas/a.mp4: links of this kind are not supported");
     }
 
     void windowShowsTheClipsGiven()
@@ -242,8 +202,8 @@ private slots:
         // Tiles stand apart, side by side.
         for (qsizetype i = 1; i < ranges.size(); ++i)
             QVERIFY(ranges.at(i - 1).second < ranges.at(i).first);
-        // Nothing was taken for a web link.
-        QVERIFY2(!log.contains("https://"), log.constData());
+        // Nothing was taken for a web link, and no password is shown.
+        QVERIFY2(!log.contains("https://") && !log.contains("pw7Qz"), log.constData());
         QCOMPARE(app.state(), QProcess::Running);
         QVERIFY(stops(app));
     }

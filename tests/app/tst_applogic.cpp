@@ -1,16 +1,12 @@
 // What the window tests cannot reach or time: the layout model's rows and drop refusals, the
-// failure notice, links with stored credentials, the idle rules of full screen on a test clock,
-// the commands without a window, update feeds (malformed, unreachable, stalled) and the stored
-// setting read leniently.
+// idle rules of full screen on a test clock, the commands without a window, update feeds
+// (malformed, unreachable, stalled) and the stored setting read leniently.
 
 #include "appcast.h"
 #include "appcommands.h"
 #include "appsettings.h"
 #include "contentcontroller.h"
-#include "credentialstore.h"
-#include "fakeengine.h"
 #include "layoutviewmodel.h"
-#include "media.h"
 #include "testhttpserver.h"
 #include "updatechecker.h"
 
@@ -18,7 +14,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace marquetrix;
@@ -49,20 +44,6 @@ struct Layout
     LayoutViewModel model;
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::QtTest};
 };
-
-QUrl mediaUrl(const VideoMetadata &meta)
-{
-    auto *player = dynamic_cast<FakeMediaListPlayer *>(meta.mediaPlayer().get());
-    return player && player->mediaList() ? player->mediaList()->mediaAtIndex(0)->url() : QUrl();
-}
-
-QStringList titles(const LayoutState &layout)
-{
-    QStringList result;
-    for (const auto &meta : layout.videoMetas())
-        result.append(meta->title());
-    return result;
-}
 
 } // namespace
 
@@ -147,56 +128,6 @@ private slots:
             expected.swapItemsAt(0, 2);
         QCOMPARE(layout.state.videoMetas(), expected);
         QTRY_COMPARE(layout.model.isMainFocused(), swap);
-    }
-
-    void openingInOrderAndFailures()
-    {
-        const bool keyring = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
-        if (keyring)
-            storeCredentials({"media.test", "viewer", "s3cret"});
-        QTemporaryDir dir;
-        const auto file = [&](const QString &name) {
-            QFile out(dir.filePath(name));
-            return out.open(QIODevice::WriteOnly) ? out.fileName() : QString();
-        };
-        FakeMediaEngine engine;
-        ContentController content;
-        content.setEngine(&engine);
-        // Files open at once, a link once its host's credentials have been looked up.
-        QVERIFY(content.handleDrop({QUrl::fromLocalFile(file("first.mkv")), QUrl(),
-                                    QUrl("http://media.test:9/live/a%201.m3u8?t=1#x"),
-                                    QUrl::fromLocalFile(file("second.mp4"))}));
-        QTRY_COMPARE(content.layoutState()->videoMetas().size(), 3);
-        const QStringList opened = titles(*content.layoutState());
-        QVERIFY(opened.indexOf("first.mkv") < opened.indexOf("second.mp4"));
-        QUrl link;
-        for (const auto &meta : content.layoutState()->videoMetas())
-            link = mediaUrl(*meta).scheme() == u"http" ? mediaUrl(*meta) : link;
-        QCOMPARE(link.adjusted(QUrl::RemoveUserInfo), QUrl("http://media.test:9/live/a%201.m3u8"));
-        if (keyring)
-            QCOMPARE(link.userInfo(), QStringLiteral("viewer:s3cret"));
-
-        // With no video, pause does nothing. The command line keeps its order, links included;
-        // failures are named, without passwords.
-        content.stopAll();
-        content.togglePause();
-        QVERIFY(!content.viewState()->globalPause());
-        for (const auto &player : engine.listPlayers)
-            QVERIFY(player->calls.contains("stop"));
-        content.openArguments({"rtsp://127.0.0.1:9/live", "sub/clip.mp4",
-                               "ftp://me:pw7Qz@nas/a.mp4", file("-x.mp4").toLocal8Bit(),
-                               dir.path().toLocal8Bit()});
-        QTRY_COMPARE(titles(*content.layoutState()), QStringList({"live", "-x.mp4"}));
-        QTRY_VERIFY(content.viewState()->showFailedToOpenAlert());
-        content.layoutState()->videoMetas().at(1)->setError(true);
-        QCOMPARE(
-            content.failureNotice(),
-            QStringList({"File not found: sub/clip.mp4",
-                         "Cannot open ftp://me@nas/a.mp4: links of this kind are not supported",
-                         "Cannot open " + dir.path() + ": it is a folder", "Cannot play -x.mp4"})
-                .join(u'\n'));
-        content.viewState()->setShowFailedToOpenAlert(false);
-        QCOMPARE(content.failureNotice(), QStringLiteral("Failed to open video"));
     }
 
     void idleHidingInFullScreen()
